@@ -1,0 +1,7 @@
+# bench_driver: a whole route 1 run against starting its programs bare, and the
+# driver's peak memory over a computation cycle that repeats 10,000 times.
+add_executable(bench_driver ${CMAKE_CURRENT_LIST_DIR}/driver_bench.cpp)
+target_compile_definitions(bench_driver PRIVATE
+  KORVANEL_BINARY="$<TARGET_FILE:korvanel>"
+  STANDIN_BINARY="$<TARGET_FILE:standin>")
+add_dependencies(bench_driver korvanel standin)

@@ -1,0 +1,153 @@
+// Measures the driver's own cost on top of the programs it starts.
+//
+// 1. A whole route 1 run (computation cycle, displays, finishing chain) with sibling
+//    programs that do nothing, against starting the same programs bare with
+//    posix_spawn and waiting for each. The driver runs without COMSPEC, so the
+//    built-in interpreter carries the shell commands out in-process.
+// 2. The driver's peak resident memory over a computation cycle that repeats 10 times
+//    and 10,000 times: it must stay flat.
+//
+// Usage: bench_driver [repeats of the route 1 comparison, default 30]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Child {
+  double seconds = 0;
+  long max_rss_kib = 0;
+  int status = 0;
+};
+
+// Starts argv[0] with the environment `env`, standard input from `input_file`, output
+// to /dev/null, and waits.
+Child spawn_wait(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const fs::path& input_file, const fs::path& dir) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input_file.empty() ? "/dev/null" : input_file.c_str(),
+                                   O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+    std::perror("posix_spawn");
+    std::exit(2);
+  }
+  Child child;
+  struct rusage usage {};
+  wait4(pid, &child.status, 0, &usage);
+  child.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  child.max_rss_kib = usage.ru_maxrss;
+  fs::current_path(old);
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+const char* const kNothingPrograms[] = {"TIVOR.EXE", "MELDOR.EXE", "GORVI.EXE",  "BARDIX.EXE",
+                                        "WELMONT.EXE", "KELB.EXE", "JORPEL.EXE", "YANDER.EXE",
+                                        "BRONSIL.EXE", "VERNO2.EXE", "VERNO3.EXE", "PEMRUD.EXE",
+                                        "CAVEND.EXE", "HOLTUR.EXE", "QUIMBATE.EXE", "RAFTEL.EXE"};
+
+// A working directory and a bin folder: programs that do nothing (links to true),
+// and the stand-in for the ones whose files steer the route.
+fs::path prepare(const fs::path& root, const std::string& scenario) {
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "work" / "DOC");
+  const fs::path nothing = fs::exists("/usr/bin/true") ? "/usr/bin/true" : "/bin/true";
+  for (const char* name : kNothingPrograms) fs::create_symlink(nothing, root / "bin" / name);
+  for (const char* name : {"LANTERMO.EXE", "DOSKAL.EXE", "ZINFOL.EXE"})
+    fs::create_symlink(STANDIN_BINARY, root / "bin" / name);
+  std::ofstream(root / "work" / "standin.scn") << scenario;
+  std::ofstream(root / "input") << "1\nY\n";
+  return root;
+}
+
+std::vector<std::string> driver_environment(const fs::path& root) {
+  std::vector<std::string> env = {"PATH=" + (root / "bin").string() + ":/usr/bin:/bin"};
+  return env;  // no COMSPEC: the built-in interpreter
+}
+
+// The programs route 1 starts on its whole way, in order, with their arguments.
+std::vector<std::vector<std::string>> route1_programs(const fs::path& bin) {
+  const char* sequence[][2] = {
+      {"TIVOR.EXE", "10"}, {"MELDOR.EXE", "01"}, {"TIVOR.EXE", "00"}, {"KELB.EXE", nullptr},
+      {"MELDOR.EXE", "02"}, {"LANTERMO.EXE", nullptr}, {"GORVI.EXE", nullptr}, {"BARDIX.EXE", "01"},
+      {"WELMONT.EXE", nullptr}, {"JORPEL.EXE", nullptr}, {"YANDER.EXE", nullptr}, {"BRONSIL.EXE", nullptr},
+      {"ZINFOL.EXE", nullptr}, {"DOSKAL.EXE", nullptr}, {"MELDOR.EXE", "03"}, {"VERNO2.EXE", nullptr},
+      {"PEMRUD.EXE", nullptr}, {"CAVEND.EXE", nullptr}};
+  std::vector<std::vector<std::string>> programs;
+  for (auto& entry : sequence) {
+    std::vector<std::string> argv = {(bin / entry[0]).string()};
+    if (entry[1]) argv.emplace_back(entry[1]);
+    programs.push_back(argv);
+  }
+  return programs;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repeats = argc > 1 ? std::atoi(argv[1]) : 30;
+  const fs::path root = fs::temp_directory_path() / ("korvanel-bench-" + std::to_string(getpid()));
+  const std::string route1_scenario =
+      "LANTERMO.EXE * touch DOMAIN.AUX\nDOSKAL.EXE * touch CRTEZ.AUX\n";
+
+  std::vector<double> driver_times, bare_times;
+  for (int i = 0; i < repeats; ++i) {
+    prepare(root, route1_scenario);
+    const Child run = spawn_wait({KORVANEL_BINARY}, driver_environment(root), root / "input", root / "work");
+    driver_times.push_back(run.seconds);
+
+    prepare(root, route1_scenario);
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& program : route1_programs(root / "bin"))
+      spawn_wait(program, driver_environment(root), {}, root / "work");
+    bare_times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  const double ratio = median(driver_times) / median(bare_times);
+  std::printf("route 1, whole run (18 programs): driver %.2f ms, bare starts %.2f ms, ratio %.3f (target <= 1.15)\n",
+              median(driver_times) * 1e3, median(bare_times) * 1e3, ratio);
+
+  long rss[2] = {0, 0};
+  const int passes[2] = {10, 10000};
+  for (int k = 0; k < 2; ++k) {
+    prepare(root, "LANTERMO.EXE * touch DOMAIN.AUX\nZINFOL.EXE * touch LOSE.AUX\nZINFOL.EXE " +
+                      std::to_string(passes[k] + 1) + " remove LOSE.AUX\n");
+    const Child run = spawn_wait({KORVANEL_BINARY}, driver_environment(root), root / "input", root / "work");
+    rss[k] = run.max_rss_kib;
+  }
+  std::printf("peak memory, computation cycle repeated %d times: %ld KiB; %d times: %ld KiB; ratio %.3f\n",
+              passes[0], rss[0], passes[1], rss[1], static_cast<double>(rss[1]) / rss[0]);
+  fs::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,55 @@
+// Console records and keyboard lines.
+//
+// The first character of every record is a control character and is not displayed;
+// the driver's records begin with a blank or are empty. A record's line end is owed
+// and written just before the next record; a keyboard read closes the console line,
+// since the user's Enter key moved the cursor, so nothing is owed after it. A line end
+// still owed when the driver ends is written then. On POSIX hosts the line end is "\n".
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "driver/line_source.h"
+
+namespace korvanel {
+
+class Console {
+ public:
+  Console(std::ostream& screen, LineSource& keyboard) : screen_(screen), keyboard_(keyboard) {}
+
+  // Writes one record; a failed write ends the driver with the run-time error report
+  // for the console at `location`. The no-advance mark leaves the line open for the
+  // answer typed behind the record.
+  void write_record(std::string_view record, int location, bool no_advance = false);
+
+  // Reads one keyboard line (its text, without the line end).
+  LineSource::Status read_line(std::string& line);
+  LineSource& keyboard() { return keyboard_; }
+  // The keyboard read of a free-format record closes the line in the same way.
+  void line_closed_by_keyboard() { line_end_owed_ = false; }
+
+  // Makes what was written visible before another program writes to the screen.
+  void flush() { screen_.flush(); }
+  // At the driver's end: the owed line end, if any.
+  void finish();
+
+ private:
+  std::ostream& screen_;
+  LineSource& keyboard_;
+  bool line_end_owed_ = false;
+};
+
+// Keyboard lines from standard input, read a byte at a time so that nothing beyond
+// the line is taken from programs that read the keyboard after the driver. A Ctrl-Z
+// ends the input, as on the DOS console: the text before it is the last line.
+class StandardInputLineSource : public LineSource {
+ public:
+  Status next_line(std::string& line) override;
+
+ private:
+  bool ended_ = false;
+};
+
+}  // namespace korvanel

@@ -1,0 +1,58 @@
+#include "driver/host_interpreter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "interp/dos_names.h"
+#include "interp/interpreter.h"
+#include "interp/process.h"
+
+namespace korvanel {
+namespace {
+
+std::optional<std::string> executable_command_com(const std::filesystem::path& dir) {
+  auto found = kcmd::find_existing(dir, "command.com");
+  if (found && kcmd::is_executable_file(found->string())) return found->string();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> find_interpreter_program() {
+  if (const char* comspec = std::getenv("COMSPEC"); comspec && *comspec) {
+    if (kcmd::is_executable_file(comspec)) return std::string(comspec);
+  }
+  std::error_code ignored;
+  if (auto here = executable_command_com(std::filesystem::current_path(ignored))) return here;
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest(path);
+    while (true) {
+      const std::size_t colon = rest.find(':');
+      std::string_view dir = rest.substr(0, colon);
+      // An empty PATH entry means the working directory, as the shells take it.
+      if (auto found = executable_command_com(dir.empty() ? "." : std::filesystem::path(dir)))
+        return found;
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+std::int32_t HostInterpreter::run(std::string_view command_text) {
+  // What the driver wrote must stand on the screen before anything the command shows.
+  std::cout.flush();
+  std::fflush(nullptr);
+  if (auto program = find_interpreter_program()) {
+    return kcmd::spawn_and_wait(*program, {*program, "/c", std::string(command_text)});
+  }
+  const int code = kcmd::run_command_text(command_text);
+  std::fflush(nullptr);
+  return code & 0xFF;
+}
+
+}  // namespace korvanel

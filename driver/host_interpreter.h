@@ -1,0 +1,23 @@
+// The command interpreter of a POSIX host. Each command text goes to the program named
+// by COMSPEC, started with exactly the two arguments "/c" and the text. When COMSPEC is
+// unset, or names no executable file, command.com is looked for in the working
+// directory and then along PATH; when there is none either, the built-in interpreter
+// carries the text out in-process.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "driver/command_execution.h"
+
+namespace korvanel {
+
+class HostInterpreter : public CommandInterpreter {
+ public:
+  std::int32_t run(std::string_view command_text) override;
+};
+
+// The interpreter program that would run a command now; nullopt for the built-in one.
+std::optional<std::string> find_interpreter_program();
+
+}  // namespace korvanel

@@ -1,0 +1,34 @@
+#include "driver/runtime_error.h"
+
+namespace korvanel {
+namespace {
+
+const char* statement_word(IoStatement statement) {
+  switch (statement) {
+    case IoStatement::Read: return "READ";
+    case IoStatement::Write: return "WRITE";
+    case IoStatement::Open: return "OPEN";
+    case IoStatement::Close: return "CLOSE";
+  }
+  return "READ";
+}
+
+std::string report_line(int location, int error_number, IoStatement statement,
+                        const std::string& unit) {
+  return "KORVANEL(" + std::to_string(location) + ") : run-time error F" +
+         std::to_string(error_number) + ": " + statement_word(statement) + "(" + unit + ")";
+}
+
+}  // namespace
+
+RuntimeError::RuntimeError(int location, int error_number, IoStatement statement,
+                           std::string unit)
+    : std::runtime_error(report_line(location, error_number, statement, unit)),
+      location_(location),
+      error_number_(error_number),
+      statement_(statement),
+      unit_(std::move(unit)) {}
+
+std::string RuntimeError::report() const { return "\n" + std::string(what()) + "\n\n"; }
+
+}  // namespace korvanel

@@ -1,0 +1,70 @@
+// The measurement import of route 2: reads DOMAIN.AUX, the user's measurement file and
+// IZVOR.AUX, carries the measured points over into the model grid and writes the
+// points inside the grid's frame to TRACON.AUX.
+//
+// Arithmetic: every expression is evaluated in x87 extended precision (long double,
+// 64-bit significand) in the order written, and rounded to a 4-byte real only where a
+// value is stored.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/file_system.h"
+
+namespace korvanel {
+
+struct DomainDescription {
+  std::string measurement_file_name = std::string(30, ' ');  // 30 characters
+  std::int32_t first_domain_integer = 0;   // read, not used
+  std::int32_t second_domain_integer = 0;  // read, not used
+  float rotation_cosine = 0;               // C
+  float rotation_sine = 0;                 // S
+  float scale_factor = 0;                  // F
+  float pivot_x = 0;                       // X0
+  float middle_pivot_value = 0;            // read, not used
+  float pivot_y = 0;                       // Y0
+};
+
+struct MeasurementPoint {
+  float x = 0;
+  float y = 0;
+  float concentration = 0;
+};
+
+inline constexpr std::size_t kMeasurementPointCapacity = 100;
+
+// Up to 100 points in file order.
+struct MeasurementPointTable {
+  std::vector<MeasurementPoint> points;
+};
+
+struct GridDescription {
+  std::int32_t nx = 0;
+  std::int32_t ny = 0;
+  float xmin = 0;
+  float xmax = 0;
+  float ymin = 0;
+  float dx = 0;  // computed: (XMAX - XMIN) / (NX - 1)
+};
+
+// How the import ends: TRACON.AUX written and kept for the tracer result chain, or
+// one of the driver's endings.
+enum class ImportOutcome { TracerWritten, WipeAndStop, ImmediateStop };
+
+struct ImportContext {
+  FileSystem& files;
+  Console& console;
+  // The driver's first command-line argument: the measurement file name when
+  // DOMAIN.AUX names none.
+  std::optional<std::string> first_argument;
+};
+
+// Runs the import in its order: domain description, measurement file, transformation,
+// source grid, tracer points. Run-time errors are thrown as RuntimeError.
+ImportOutcome run_measurement_import(ImportContext& context);
+
+}  // namespace korvanel

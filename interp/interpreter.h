@@ -1,0 +1,27 @@
+// The built-in command interpreter: carries out one command text as the DOS command
+// interpreter does when started with "/c" and that text, in the current working
+// directory. Built-in commands: IF [NOT] EXIST, DEL/ERASE, REN/RENAME, DIR, output
+// redirection with ">name"; any other first word starts a program found in the working
+// directory or along PATH. Messages go to standard error, as DOS writes them.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+namespace kcmd {
+
+// Where a command writes: its standard output and its messages. A program started by
+// the command gets the files of these streams as its own standard output and error.
+struct Console {
+  std::FILE* out;
+  std::FILE* err;
+};
+
+// Returns the status of the command: for a program the exit word of spawn_and_wait
+// (its exit code in the low byte, how it ended in the high byte); 0 for a built-in
+// command that succeeded; 1 for one that failed or a program that could not be found
+// or started.
+int run_command_text(std::string_view text);
+int run_command_text(std::string_view text, const Console& console);
+
+}  // namespace kcmd

@@ -1,0 +1,68 @@
+// New-domain preparation, entered for every route number from 1 up except 3.
+#include "driver/interchange_files.h"
+#include "driver/runtime_error.h"
+#include "routes/chains.h"
+
+namespace korvanel {
+namespace {
+
+constexpr int kContinuePromptRecordLocation = 129;
+constexpr int kContinuePromptReadLocation = 130;
+
+void list_measurement_documents(DriverContext& context) {
+  context.buffer25.place("  DIR>SADA.AUX DOC\\*.BAY ");
+  context.shell_status = run_shell_command(context.interpreter, context.buffer25);
+}
+
+// The first character of the answer line, a blank for an empty line.
+char ask_whether_to_continue(DriverContext& context) {
+  context.console.write_record(" Do you wish to continue the processing? (Y/N): ",
+                               kContinuePromptRecordLocation, /*no_advance=*/true);
+  std::string line;
+  switch (context.console.read_line(line)) {
+    case LineSource::Status::Line:
+      return line.empty() ? ' ' : line.front();
+    case LineSource::Status::End:
+      throw RuntimeError(kContinuePromptReadLocation, kEndOfInput, IoStatement::Read, kConsoleUnit);
+    case LineSource::Status::Failure:
+      break;
+  }
+  throw RuntimeError(kContinuePromptReadLocation, kReadFailure, IoStatement::Read, kConsoleUnit);
+}
+
+}  // namespace
+
+NewDomainResult prepare_new_domain(DriverContext& context, std::int32_t route_number) {
+  using namespace file_names;
+  // 1. Every .AUX file goes, the package marker file included; 2. which is written again.
+  run_wipe(context);
+  write_package_marker(context.files, kNewDomainPackageMarker);
+  // 3, 4.
+  run_program(context, "TIVOR.EXE   ", "00");
+  list_measurement_documents(context);
+  // 5. Route 1 only: steps 6 to 10.
+  if (route_number <= 1) {
+    // 6.
+    context.buffer21.place("KELB.EXE");
+    context.shell_status = run_shell_command(context.interpreter, context.buffer21);
+    // 7, 8.
+    list_measurement_documents(context);
+    run_program(context, "  MELDOR.EXE", "02");
+    // 9, 10.
+    const char answer = ask_whether_to_continue(context);
+    if (answer == 'N' || answer == 'n') return NewDomainResult::WipeAndStop;
+  }
+  // 11, 12.
+  run_program(context, "LANTERMO.EXE", "  ");
+  if (!file_exists(context, kDomain)) return NewDomainResult::FailureCleanup;
+  // 13, 14.
+  run_program(context, "   GORVI.EXE", "  ");
+  if (file_exists(context, kLose)) return NewDomainResult::FailureCleanup;
+  // 15, 16.
+  run_program(context, "  BARDIX.EXE", "01");
+  run_program(context, " WELMONT.EXE", "  ");
+  // 17. Route 1 goes on with its own step, every other route with the measurement import.
+  return NewDomainResult::Continue;
+}
+
+}  // namespace korvanel
