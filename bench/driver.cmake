@@ -4,4 +4,5 @@ add_executable(bench_driver ${CMAKE_CURRENT_LIST_DIR}/driver_bench.cpp)
 target_compile_definitions(bench_driver PRIVATE
   KORVANEL_BINARY="$<TARGET_FILE:korvanel>"
   STANDIN_BINARY="$<TARGET_FILE:standin>")
+target_link_libraries(bench_driver PRIVATE korvanel_core)
 add_dependencies(bench_driver korvanel standin)

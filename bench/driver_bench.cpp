@@ -7,10 +7,15 @@
 // 2. The driver's peak resident memory over a computation cycle that repeats 10 times
 //    and 10,000 times: it must stay flat.
 //
-// Usage: bench_driver [repeats of the route 1 comparison, default 30]
+// 3. One sibling program start through the driver's command execution (the built-in
+//    interpreter in-process finding GORVI.EXE along PATH) against a bare posix_spawn
+//    and wait of the same program.
+//
+// Usage: bench_driver [repeats of the route 1 comparison, default 30] [cycle passes, default 10000]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +27,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "driver/command_execution.h"
+#include "driver/host_interpreter.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -83,6 +91,10 @@ fs::path prepare(const fs::path& root, const std::string& scenario) {
   for (const char* name : {"LANTERMO.EXE", "DOSKAL.EXE", "ZINFOL.EXE"})
     fs::create_symlink(STANDIN_BINARY, root / "bin" / name);
   std::ofstream(root / "work" / "standin.scn") << scenario;
+  // An installed package's program folder is old; the interpreter trusts a listing of
+  // a folder only when it has not changed in the last seconds.
+  const timespec an_hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  utimensat(AT_FDCWD, (root / "bin").c_str(), an_hour_ago, AT_SYMLINK_NOFOLLOW);
   std::ofstream(root / "input") << "1\nY\n";
   return root;
 }
@@ -139,7 +151,7 @@ int main(int argc, char** argv) {
               median(driver_times) * 1e3, median(bare_times) * 1e3, ratio);
 
   long rss[2] = {0, 0};
-  const int passes[2] = {10, 10000};
+  const int passes[2] = {10, argc > 2 ? std::atoi(argv[2]) : 10000};
   for (int k = 0; k < 2; ++k) {
     prepare(root, "LANTERMO.EXE * touch DOMAIN.AUX\nZINFOL.EXE * touch LOSE.AUX\nZINFOL.EXE " +
                       std::to_string(passes[k] + 1) + " remove LOSE.AUX\n");
@@ -148,6 +160,37 @@ int main(int argc, char** argv) {
   }
   std::printf("peak memory, computation cycle repeated %d times: %ld KiB; %d times: %ld KiB; ratio %.3f\n",
               passes[0], rss[0], passes[1], rss[1], static_cast<double>(rss[1]) / rss[0]);
+
+  prepare(root, "");
+  const std::string bin = (root / "bin").string();
+  setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+  unsetenv("COMSPEC");
+  fs::current_path(root / "work");
+  korvanel::HostInterpreter interpreter;
+  korvanel::CommandBuffer16 command;
+  const korvanel::ProgramField program("   GORVI.EXE");
+  const korvanel::ArgumentField argument("  ");
+  const std::string target = (root / "bin" / "GORVI.EXE").string();
+  const std::vector<std::string> bare_argv = {target};
+  std::vector<double> through, bare;
+  for (int round = 0; round < 15; ++round) {
+    const int starts = 200;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < starts; ++i) korvanel::run_sibling_program(interpreter, program, command, argument);
+    through.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / starts);
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < starts; ++i) {
+      pid_t pid;
+      char* args[] = {const_cast<char*>(target.c_str()), nullptr};
+      posix_spawn(&pid, target.c_str(), nullptr, nullptr, args, environ);
+      int status;
+      waitpid(pid, &status, 0);
+    }
+    bare.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / starts);
+  }
+  std::printf("one sibling start through the command execution: %.1f us, bare posix_spawn+wait: %.1f us, ratio %.3f (target <= 1.1)\n",
+              median(through) * 1e6, median(bare) * 1e6, median(through) / median(bare));
+  fs::current_path(fs::temp_directory_path());
   fs::remove_all(root);
   return 0;
 }

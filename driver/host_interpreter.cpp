@@ -7,16 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "interp/dos_names.h"
 #include "interp/interpreter.h"
 #include "interp/process.h"
 
 namespace korvanel {
 namespace {
 
+// The host program is named command.com as spelled: a host file, not a DOS name
+// (a DOS COMMAND.COM would not run here anyway), so no folder along PATH is read.
 std::optional<std::string> executable_command_com(const std::filesystem::path& dir) {
-  auto found = kcmd::find_existing(dir, "command.com");
-  if (found && kcmd::is_executable_file(found->string())) return found->string();
+  const std::string candidate = (dir / "command.com").string();
+  if (kcmd::is_executable_file(candidate)) return candidate;
   return std::nullopt;
 }
 
@@ -47,12 +48,14 @@ std::int32_t HostInterpreter::run(std::string_view command_text) {
   // What the driver wrote must stand on the screen before anything the command shows.
   std::cout.flush();
   std::fflush(nullptr);
-  if (auto program = find_interpreter_program()) {
-    return kcmd::spawn_and_wait(*program, {*program, "/c", std::string(command_text)});
+  if (!chosen_) {
+    program_ = find_interpreter_program();
+    chosen_ = true;
   }
-  const int code = kcmd::run_command_text(command_text);
+  if (program_) return kcmd::spawn_and_wait(*program_, {*program_, "/c", std::string(command_text)});
+  const int status = kcmd::run_command_text(command_text);
   std::fflush(nullptr);
-  return code & 0xFF;
+  return status;
 }
 
 }  // namespace korvanel

@@ -1,8 +1,9 @@
 // The command interpreter of a POSIX host. Each command text goes to the program named
 // by COMSPEC, started with exactly the two arguments "/c" and the text. When COMSPEC is
-// unset, or names no executable file, command.com is looked for in the working
-// directory and then along PATH; when there is none either, the built-in interpreter
-// carries the text out in-process.
+// unset, or names no executable file, a program named command.com is looked for in
+// the working directory and then along PATH; when there is none either, the built-in interpreter
+// carries the text out in-process. The choice is made at the first command and kept
+// for the run: the environment does not change while the driver runs.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,10 @@ namespace korvanel {
 class HostInterpreter : public CommandInterpreter {
  public:
   std::int32_t run(std::string_view command_text) override;
+
+ private:
+  bool chosen_ = false;
+  std::optional<std::string> program_;  // nullopt: the built-in interpreter
 };
 
 // The interpreter program that would run a command now; nullopt for the built-in one.

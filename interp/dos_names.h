@@ -12,6 +12,18 @@
 
 namespace kcmd {
 
+// While one command runs, nothing but the interpreter changes the directories it looks
+// at, so a directory read once in a command is not read again until the interpreter
+// itself changes something (and says so with note_directory_change()).
+class CommandScope {
+ public:
+  CommandScope();
+  ~CommandScope();
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+};
+void note_directory_change();
+
 // The host path of an existing entry (file or directory) named by a DOS name relative
 // to `dir` (`\` or `/` between components; a leading one starts at the root): each
 // component matched case-insensitively, the exact spelling first; among several other

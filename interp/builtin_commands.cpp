@@ -1,0 +1,115 @@
+#include "interp/builtin_commands.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "interp/dir_listing.h"
+#include "interp/dos_names.h"
+#include "interp/messages.h"
+
+namespace kcmd {
+namespace fs = std::filesystem;
+namespace {
+
+int fail(const Console& console, std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), console.err);
+  return 1;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+std::size_t last_component_start(std::string_view name) {
+  std::size_t start = name.size();
+  while (start > 0 && !is_separator(name[start - 1])) --start;
+  return start;
+}
+
+ListedFile listed(const fs::path& file) {
+  ListedFile entry;
+  entry.name = file.filename().string();
+  std::error_code error;
+  entry.size = fs::file_size(file, error);
+  if (error) entry.size = 0;
+  const fs::file_time_type changed = fs::last_write_time(file, error);
+  if (error) return entry;
+  const std::time_t seconds =
+      std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(changed));
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) return entry;
+  entry.year = local.tm_year + 1900;
+  entry.month = local.tm_mon + 1;
+  entry.day = local.tm_mday;
+  entry.hour = local.tm_hour;
+  entry.minute = local.tm_min;
+  return entry;
+}
+
+}  // namespace
+
+int delete_files(const std::vector<std::string>& arguments, const Console& console) {
+  if (arguments.size() != 1) return fail(console, messages::kInvalidParameterCount);
+  const std::vector<fs::path> files = match_files(".", arguments[0]);
+  if (files.empty()) return fail(console, messages::kFileNotFound);
+  int status = 0;
+  for (const fs::path& file : files) {
+    std::error_code error;
+    if (!fs::remove(file, error) || error) status = fail(console, messages::kAccessDenied);
+    note_directory_change();
+  }
+  return status;
+}
+
+int rename_file(const std::vector<std::string>& arguments, const Console& console) {
+  if (arguments.size() != 2) return fail(console, messages::kInvalidParameterCount);
+  const std::string& old_name = arguments[0];
+  const std::string& new_name = arguments[1];
+  if (has_wildcard(old_name) || has_wildcard(new_name) || last_component_start(new_name) != 0)
+    return fail(console, messages::kInvalidParameter);
+  std::error_code error;
+  const std::optional<fs::path> source = find_existing(".", old_name);
+  if (!source || !fs::is_regular_file(*source, error))
+    return fail(console, messages::kDuplicateOrNotFound);
+  const fs::path directory = source->parent_path();
+  if (find_existing(directory, new_name)) return fail(console, messages::kDuplicateOrNotFound);
+  fs::rename(*source, directory / new_name, error);
+  note_directory_change();
+  return error ? fail(console, messages::kAccessDenied) : 0;
+}
+
+int list_directory(const std::vector<std::string>& arguments, const Console& console) {
+  std::vector<std::string> patterns;
+  for (const std::string& argument : arguments) {
+    if (argument.front() != '/') patterns.push_back(argument);
+  }
+  if (patterns.size() > 1) return fail(console, messages::kInvalidParameterCount);
+
+  std::string pattern = patterns.empty() ? "*.*" : patterns[0];
+  std::error_code error;
+  if (!has_wildcard(pattern)) {
+    if (auto found = find_existing(".", pattern); found && fs::is_directory(*found, error))
+      pattern += "\\*.*";
+  }
+  if (is_separator(pattern.back())) pattern += "*.*";
+  if (pattern.find('.', last_component_start(pattern)) == std::string::npos) pattern += ".*";
+
+  const std::size_t start = last_component_start(pattern);
+  const std::string_view directory_part = std::string_view(pattern).substr(0, start);
+  const fs::path directory = directory_part.empty() ? fs::path(".")
+                             : directory_part == "\\" || directory_part == "/"
+                                 ? fs::path("/")
+                                 : host_path(".", directory_part.substr(0, start - 1));
+
+  std::vector<ListedFile> files;
+  for (const fs::path& file : match_files(".", pattern)) {
+    if (is_dos_name(file.filename().string())) files.push_back(listed(file));
+  }
+  const std::string listing =
+      format_listing(dos_directory_name(fs::absolute(directory, error)), files);
+  std::fwrite(listing.data(), 1, listing.size(), console.out);
+  return files.empty() ? 1 : 0;
+}
+
+}  // namespace kcmd

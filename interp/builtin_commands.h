@@ -1,0 +1,26 @@
+// The built-in commands DEL (ERASE), REN (RENAME) and DIR, on DOS names relative to
+// the working directory. Each takes its arguments as the command line split them and
+// returns 0 when it did its work, 1 after a message.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "interp/interpreter.h"
+
+namespace kcmd {
+
+// DEL name: removes every regular file the name (wildcards allowed) matches.
+int delete_files(const std::vector<std::string>& arguments, const Console& console);
+
+// REN old new: gives one file a new name in its own directory; the new name must not
+// be taken by any entry, in any spelling.
+int rename_file(const std::vector<std::string>& arguments, const Console& console);
+
+// DIR [pattern]: lists the matching files that DOS could name (layout in
+// dir_listing.h). No pattern lists every file; a directory lists its files; a pattern
+// without an extension lists that name with any extension, as DOS's DIR does.
+// Switches (/W, /P) are accepted and ignored.
+int list_directory(const std::vector<std::string>& arguments, const Console& console);
+
+}  // namespace kcmd

@@ -1,0 +1,32 @@
+// kcmd: the built-in command interpreter as a program of its own, started as the DOS
+// command interpreter is: "kcmd /c command-text". Several words after /c are joined
+// with blanks, as they would stand on a DOS command line.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "interp/command_line.h"
+#include "interp/interpreter.h"
+#include "interp/messages.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3 || !kcmd::equals_keyword(argv[1], "/c")) {
+    std::fwrite(kcmd::messages::kUsage.data(), 1, kcmd::messages::kUsage.size(), stderr);
+    return 1;
+  }
+  std::string text = argv[2];
+  for (int i = 3; i < argc; ++i) text += std::string(" ") + argv[i];
+
+  const int status = kcmd::run_command_text(text);
+  std::fflush(nullptr);
+  if (status > 0xFF) {
+    // The program was ended by a signal: end the same way, so that whoever started
+    // this interpreter sees a Ctrl-C as a Ctrl-C.
+    const int signal_number = status & 0xFF;
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    return 128 + signal_number;
+  }
+  return status;
+}

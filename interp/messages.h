@@ -1,0 +1,29 @@
+// What the command interpreter tells the user, word for word as DOS says it. Each goes
+// to standard error, except that DIR's "File not found" is part of its listing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kcmd::messages {
+
+inline constexpr std::string_view kBadCommand = "Bad command or file name\n";
+inline constexpr std::string_view kFileNotFound = "File not found\n";
+inline constexpr std::string_view kDuplicateOrNotFound = "Duplicate file name or file not found\n";
+inline constexpr std::string_view kSyntaxError = "Syntax error\n";
+inline constexpr std::string_view kInvalidParameterCount = "Invalid number of parameters\n";
+// REN renames one file within its directory: no wildcard, no directory in the new name.
+inline constexpr std::string_view kInvalidParameter = "Invalid parameter\n";
+inline constexpr std::string_view kAccessDenied = "Access denied\n";
+inline constexpr std::string_view kFileCreationError = "File creation error\n";
+inline constexpr std::string_view kUsage =
+    "usage: kcmd /c command-text\n"
+    "Carries out one command text as the DOS command interpreter does.\n";
+
+// A program that was found but that this host cannot run: a DOS program, a file
+// without execute permission. "Cannot execute GORVI.EXE: Permission denied".
+inline std::string cannot_execute(std::string_view command_word, std::string_view reason) {
+  return "Cannot execute " + std::string(command_word) + ": " + std::string(reason) + "\n";
+}
+
+}  // namespace kcmd::messages

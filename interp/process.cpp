@@ -1,0 +1,116 @@
+#include "interp/process.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+extern char** environ;
+
+namespace kcmd {
+namespace {
+
+// SIGINT and SIGQUIT are ignored while the child runs, so that Ctrl-C at the console
+// ends the child and not the caller; a signal the caller was already ignoring (as a
+// background job does) stays ignored in the child, as system() leaves it.
+class IgnoredConsoleSignals {
+ public:
+  IgnoredConsoleSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &saved_interrupt_);
+    sigaction(SIGQUIT, &ignore, &saved_quit_);
+  }
+  ~IgnoredConsoleSignals() {
+    sigaction(SIGINT, &saved_interrupt_, nullptr);
+    sigaction(SIGQUIT, &saved_quit_, nullptr);
+  }
+  IgnoredConsoleSignals(const IgnoredConsoleSignals&) = delete;
+  IgnoredConsoleSignals& operator=(const IgnoredConsoleSignals&) = delete;
+
+  // The signals the child gets back with their default dispositions.
+  sigset_t to_reset_in_child() const {
+    sigset_t reset;
+    sigemptyset(&reset);
+    if (saved_interrupt_.sa_handler != SIG_IGN) sigaddset(&reset, SIGINT);
+    if (saved_quit_.sa_handler != SIG_IGN) sigaddset(&reset, SIGQUIT);
+    return reset;
+  }
+
+ private:
+  struct sigaction saved_interrupt_ {};
+  struct sigaction saved_quit_ {};
+};
+
+int exit_word(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  const int signal_number = WTERMSIG(wait_status) & 0xFF;
+  return (signal_number == SIGINT ? 0x100 : 0x200) | signal_number;
+}
+
+}  // namespace
+
+int spawn_and_wait(const std::string& program, const std::vector<std::string>& argv) {
+  return spawn_and_wait(program, argv, stdout, stderr);
+}
+
+int spawn_and_wait(const std::string& program, const std::vector<std::string>& argv,
+                   std::FILE* standard_output, std::FILE* standard_error) {
+  // What the caller wrote must come before anything the child writes.
+  std::fflush(nullptr);
+
+  std::vector<char*> arguments;
+  arguments.reserve(argv.size() + 1);
+  for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int output_fd = fileno(standard_output);
+  const int error_fd = fileno(standard_error);
+  if (output_fd != STDOUT_FILENO) posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
+  if (error_fd != STDERR_FILENO) posix_spawn_file_actions_adddup2(&actions, error_fd, STDERR_FILENO);
+  if (output_fd > STDERR_FILENO) posix_spawn_file_actions_addclose(&actions, output_fd);
+  if (error_fd > STDERR_FILENO && error_fd != output_fd)
+    posix_spawn_file_actions_addclose(&actions, error_fd);
+
+  int result = -1;
+  {
+    IgnoredConsoleSignals ignored;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    const sigset_t reset = ignored.to_reset_in_child();
+    posix_spawnattr_setsigdefault(&attributes, &reset);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    pid_t child = 0;
+    const int spawn_error =
+        posix_spawn(&child, program.c_str(), &actions, &attributes, arguments.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawn_error == 0) {
+      int status = 0;
+      pid_t waited;
+      do {
+        waited = waitpid(child, &status, 0);
+      } while (waited == -1 && errno == EINTR);
+      if (waited == child) result = exit_word(status);
+    } else {
+      errno = spawn_error;
+    }
+  }
+  const int saved_errno = errno;
+  posix_spawn_file_actions_destroy(&actions);
+  errno = saved_errno;
+  return result;
+}
+
+bool is_executable_file(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace kcmd

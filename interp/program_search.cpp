@@ -1,0 +1,68 @@
+#include "interp/program_search.h"
+
+#include <system_error>
+
+#include "interp/command_line.h"
+#include "interp/dos_names.h"
+#include "interp/process.h"
+
+namespace kcmd {
+namespace fs = std::filesystem;
+
+std::vector<std::string> program_candidates(std::string_view command_word) {
+  const std::size_t separator = command_word.rfind('\\');
+  const std::string_view name =
+      separator == std::string_view::npos ? command_word : command_word.substr(separator + 1);
+  const std::size_t dot = name.rfind('.');
+  const std::string_view base = name.substr(0, dot);
+  if (base.empty()) return {};
+  if (dot == std::string_view::npos || dot + 1 == name.size()) {
+    const std::string bare(base);
+    return {bare + ".COM", bare + ".EXE", bare};
+  }
+  const std::string_view extension = name.substr(dot + 1);
+  if (!equals_keyword(extension, "EXE") && !equals_keyword(extension, "COM")) return {};
+  return {std::string(name), std::string(base)};
+}
+
+std::vector<fs::path> program_directories(std::string_view command_word,
+                                          std::string_view path_variable) {
+  const std::size_t separator = command_word.rfind('\\');
+  if (separator != std::string_view::npos) {
+    if (separator == 0) return {fs::path("/")};
+    auto directory = find_existing(".", command_word.substr(0, separator));
+    if (!directory) return {};
+    return {*directory};
+  }
+  std::vector<fs::path> directories{fs::path(".")};
+  std::size_t pos = 0;
+  while (!path_variable.empty()) {
+    const std::size_t colon = path_variable.find(':', pos);
+    const std::string_view entry = path_variable.substr(pos, colon - pos);
+    directories.emplace_back(entry.empty() ? fs::path(".") : fs::path(entry));
+    if (colon == std::string_view::npos) break;
+    pos = colon + 1;
+  }
+  return directories;
+}
+
+ProgramSearch find_program(std::string_view command_word, std::string_view path_variable) {
+  ProgramSearch search;
+  const std::vector<std::string> candidates = program_candidates(command_word);
+  if (candidates.empty()) return search;
+  for (const fs::path& directory : program_directories(command_word, path_variable)) {
+    for (const std::string& candidate : candidates) {
+      std::optional<fs::path> found = find_existing(directory, candidate);
+      std::error_code error;
+      if (!found || !fs::is_regular_file(*found, error)) continue;
+      if (is_executable_file(found->string())) {
+        search.executable = std::move(found);
+        return search;
+      }
+      if (!search.not_executable) search.not_executable = std::move(found);
+    }
+  }
+  return search;
+}
+
+}  // namespace kcmd

@@ -1,0 +1,35 @@
+// Finding the program a command word names, as DOS does: in the working directory
+// first, then in each directory of PATH, case-insensitively. DOS runs only .COM and
+// .EXE programs here (batch files are not run); a host program usually has no
+// extension, so each DOS name also finds a host file without one.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kcmd {
+
+// The names to look for in each directory, in order: "GORVI.EXE" gives "GORVI.EXE",
+// "GORVI"; "KELB" gives "KELB.COM", "KELB.EXE", "KELB" (DOS tries .COM before .EXE).
+// Empty for any other extension, which DOS does not run.
+std::vector<std::string> program_candidates(std::string_view command_word);
+
+// The directories to search: the working directory, then the PATH entries (`:`
+// between them; an empty entry is the working directory, as the shells take it). A
+// command word with a directory part (`\`) is looked for there alone.
+std::vector<std::filesystem::path> program_directories(std::string_view command_word,
+                                                       std::string_view path_variable);
+
+struct ProgramSearch {
+  std::optional<std::filesystem::path> executable;  // the first one this host can run
+  // The first file found by name when none could be run (a DOS program, a file
+  // without execute permission): named in the message that it cannot be run.
+  std::optional<std::filesystem::path> not_executable;
+};
+
+ProgramSearch find_program(std::string_view command_word, std::string_view path_variable);
+
+}  // namespace kcmd

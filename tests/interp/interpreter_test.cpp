@@ -1,0 +1,276 @@
+// The built-in commands, carried out in-process on a scratch working directory. No
+// process is started here (program starts are in program_start_test.cpp).
+#include "interp/interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "tests/interp/scratch_directory.h"
+
+namespace kcmd {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::exists;
+using testing::read_file;
+using testing::visible;
+using testing::write_file;
+
+class Interpreter : public ::testing::Test {
+ protected:
+  int run(std::string_view text) { return run_command_text(text, {out.file(), err.file()}); }
+  std::string messages() const { return err.text(); }
+  std::string output() const { return out.text(); }
+
+  testing::ScratchDirectory scratch;
+  testing::CapturedStream out;
+  testing::CapturedStream err;
+};
+
+TEST_F(Interpreter, ConditionalDeleteRemovesThePresentFileSilently) {
+  write_file("lose.aux", "x");
+  EXPECT_EQ(run("IF EXIST LOSE.AUX DEL LOSE.AUX"), 0);
+  EXPECT_FALSE(exists("lose.aux"));
+  // Absent: nothing happens and nothing is said.
+  EXPECT_EQ(run("IF EXIST LOSE.AUX DEL LOSE.AUX"), 0);
+  EXPECT_EQ(run("if exist Lose.Aux del Lose.Aux"), 0);
+  EXPECT_EQ(messages(), "");
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(Interpreter, ExactSpellingIsDeletedFirst) {
+  write_file("LOSE.AUX", "");
+  write_file("lose.aux", "");
+  EXPECT_EQ(run("IF EXIST lose.aux DEL lose.aux"), 0);
+  EXPECT_TRUE(exists("LOSE.AUX"));
+  EXPECT_FALSE(exists("lose.aux"));
+  EXPECT_EQ(run("IF EXIST lose.aux DEL lose.aux"), 0);
+  EXPECT_FALSE(exists("LOSE.AUX"));
+}
+
+TEST_F(Interpreter, IfNotExistRunsItsCommandOnlyWhenNothingMatches) {
+  write_file("X.AUX", "");
+  EXPECT_EQ(run("IF NOT EXIST DOMAIN.AUX DEL X.AUX"), 0);
+  EXPECT_FALSE(exists("X.AUX"));
+  write_file("X.AUX", "");
+  write_file("domain.aux", "");
+  EXPECT_EQ(run("IF NOT EXIST DOMAIN.AUX DEL X.AUX"), 0);
+  EXPECT_TRUE(exists("X.AUX"));
+  // The command after the condition may itself be conditional.
+  EXPECT_EQ(run("IF EXIST DOMAIN.AUX IF EXIST *.AUX ERASE X.AUX"), 0);
+  EXPECT_FALSE(exists("X.AUX"));
+  EXPECT_EQ(messages(), "");
+}
+
+TEST_F(Interpreter, ADirectoryNamedLikeAFileNeverExists) {
+  fs::create_directory("LOSE.AUX");
+  fs::create_directory("TRAP.AUX");
+  EXPECT_EQ(run("IF EXIST LOSE.AUX DEL LOSE.AUX"), 0);
+  EXPECT_EQ(run("IF EXIST *.AUX DEL *.AUX "), 0);
+  EXPECT_EQ(run("IF NOT EXIST LOSE.AUX DEL TRAP.AUX"), 1);
+  EXPECT_EQ(messages(), "File not found\n");
+  EXPECT_TRUE(fs::is_directory("LOSE.AUX"));
+  EXPECT_TRUE(fs::is_directory("TRAP.AUX"));
+}
+
+TEST_F(Interpreter, WipeReachesOnlyAuxFilesDosCouldName) {
+  for (const char* name : {"PACKAGE.AUX", "tracon.aux", "Sada.Aux", "REZUL0.AUX"}) write_file(name, "");
+  const char* survivors[] = {"notes.backup.aux", "toolongname.aux", "my file.aux", "ILLUS0.LST",
+                             "INPUT.BAU", "DOC/TRACER.BAY"};
+  for (const char* name : survivors) write_file(name, "");
+  fs::create_directory("KEEP.AUX");
+
+  EXPECT_EQ(run("IF EXIST *.AUX DEL *.AUX "), 0);
+  EXPECT_EQ(messages(), "");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    left.push_back(entry.path().lexically_relative(".").string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"DOC", "DOC/TRACER.BAY", "ILLUS0.LST", "INPUT.BAU",
+                                            "KEEP.AUX", "my file.aux", "notes.backup.aux",
+                                            "toolongname.aux"}));
+  // Named exactly, a file DOS could not name is deleted like any other.
+  EXPECT_EQ(run("DEL NOTES.BACKUP.AUX"), 0);
+  EXPECT_FALSE(exists("notes.backup.aux"));
+}
+
+TEST_F(Interpreter, DeleteSaysWhatWentWrong) {
+  write_file("RECENICE.AUX", "");
+  EXPECT_EQ(run("        DEL RECENICE.AUX "), 0);
+  EXPECT_FALSE(exists("RECENICE.AUX"));
+  EXPECT_EQ(messages(), "");
+
+  const struct {
+    std::string_view text;
+    std::string_view message;
+  } failures[] = {
+      {"DEL RECENICE.AUX", "File not found\n"},
+      {"ERASE *.AUX", "File not found\n"},
+      {"DEL DOC\\*.BAY", "File not found\n"},
+      {"DEL", "Invalid number of parameters\n"},
+      {"DEL A.AUX B.AUX", "Invalid number of parameters\n"},
+  };
+  for (const auto& failure : failures) {
+    testing::CapturedStream own_err;
+    EXPECT_EQ(run_command_text(failure.text, {out.file(), own_err.file()}), 1) << visible(failure.text);
+    EXPECT_EQ(visible(own_err.text()), visible(failure.message)) << visible(failure.text);
+  }
+}
+
+TEST_F(Interpreter, RenameGivesTheFileItsNewSpelling) {
+  write_file("videoxxx.aux", "picture");
+  EXPECT_EQ(run("REN VIDEOXXX.AUX ILLUS0.LST"), 0);
+  EXPECT_FALSE(exists("videoxxx.aux"));
+  EXPECT_EQ(read_file("ILLUS0.LST"), "picture");
+  write_file("DOC/A.BAY", "a");
+  EXPECT_EQ(run("RENAME doc\\a.bay B.BAY"), 0);
+  EXPECT_EQ(read_file("DOC/B.BAY"), "a");
+  EXPECT_EQ(messages(), "");
+}
+
+TEST_F(Interpreter, RenameRefusesAMissingSourceOrATakenName) {
+  write_file("VIDEOXXX.AUX", "new");
+  write_file("illus0.lst", "old");
+  fs::create_directory("SUB");
+  const struct {
+    std::string_view text;
+    std::string_view message;
+  } failures[] = {
+      {"REN VIDEOXXX.AUX ILLUS0.LST", "Duplicate file name or file not found\n"},
+      {"REN VIDEOXXX.AUX SUB", "Duplicate file name or file not found\n"},
+      {"REN MISSING.AUX NEW.AUX", "Duplicate file name or file not found\n"},
+      {"REN SUB NEW", "Duplicate file name or file not found\n"},
+      {"REN *.AUX *.OLD", "Invalid parameter\n"},
+      {"REN VIDEOXXX.AUX SUB\\X.AUX", "Invalid parameter\n"},
+      {"REN VIDEOXXX.AUX", "Invalid number of parameters\n"},
+  };
+  for (const auto& failure : failures) {
+    testing::CapturedStream own_err;
+    EXPECT_EQ(run_command_text(failure.text, {out.file(), own_err.file()}), 1) << visible(failure.text);
+    EXPECT_EQ(visible(own_err.text()), visible(failure.message)) << visible(failure.text);
+  }
+  EXPECT_EQ(read_file("VIDEOXXX.AUX"), "new");
+  EXPECT_EQ(read_file("illus0.lst"), "old");
+}
+
+// The listing line DOS writes for a file, from the C library's local time of `when`.
+std::string listing_line(std::string_view name, std::string_view extension, std::uintmax_t size,
+                         std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char line[64];
+  std::snprintf(line, sizeof line, "%-8.*s %-3.*s%10ju  %02d-%02d-%02d  %2d:%02d%c\n",
+                static_cast<int>(name.size()), name.data(), static_cast<int>(extension.size()),
+                extension.data(), size, local.tm_mon + 1, local.tm_mday, local.tm_year % 100,
+                local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12, local.tm_min,
+                local.tm_hour < 12 ? 'a' : 'p');
+  return line;
+}
+
+void set_change_time(const fs::path& file, std::time_t when) {
+  fs::last_write_time(file, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)));
+}
+
+TEST_F(Interpreter, DirWritesTheListingIntoTheRedirectedFile) {
+  const std::time_t morning = 1700000000;  // 2023-11-14 22:13:20 UTC
+  const std::time_t later = 1703330000;
+  write_file("DOC/tracer.bay", "123");
+  write_file("DOC/A.BAY", std::string(4096, 'x'));
+  write_file("DOC/notes.backup.bay", "");
+  write_file("DOC/A.TXT", "");
+  fs::create_directory("DOC/SUB.BAY");
+  set_change_time("DOC/tracer.bay", morning);
+  set_change_time("DOC/A.BAY", later);
+  write_file("SADA.AUX", "an earlier, longer listing that must be gone afterwards");
+
+  EXPECT_EQ(run("  DIR>SADA.AUX DOC\\*.BAY "), 0);
+  const std::string directory = "C:" + (scratch.path() / "DOC").string();
+  std::string expected = "\n Volume in drive C has no label\n Directory of " + directory + "\n\n";
+  std::replace(expected.begin(), expected.end(), '/', '\\');
+  expected += listing_line("A", "BAY", 4096, later);
+  expected += listing_line("TRACER", "BAY", 3, morning);
+  expected += "        2 file(s)         4099 bytes\n";
+  EXPECT_EQ(visible(read_file("SADA.AUX")), visible(expected));
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(messages(), "");
+}
+
+TEST_F(Interpreter, DirOfNothingListsTheHeaderAndFileNotFound) {
+  fs::create_directory("DOC");
+  write_file("sada.aux", "old contents");
+  EXPECT_EQ(run("DIR > SADA.AUX DOC\\*.BAY"), 1);
+  std::string expected = "\n Volume in drive C has no label\n Directory of C:" +
+                         (scratch.path() / "DOC").string() + "\n\nFile not found\n";
+  std::replace(expected.begin(), expected.end(), '/', '\\');
+  // The listing replaced the file that was there, in its own spelling.
+  EXPECT_EQ(visible(read_file("sada.aux")), visible(expected));
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(".")) entries.push_back(entry.path().filename());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"DOC", "sada.aux"}));
+  EXPECT_EQ(messages(), "");
+}
+
+TEST_F(Interpreter, DirWithoutPatternListsEveryFileDosCouldName) {
+  write_file("KELB", "");
+  write_file("lose.aux", "");
+  write_file("toolongname.aux", "");
+  fs::create_directory("DOC");
+  EXPECT_EQ(run("DIR"), 0);
+  std::vector<std::string> names;
+  std::string listing = output();
+  for (std::size_t pos = 0, end; (end = listing.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    const std::string line = listing.substr(pos, end - pos);
+    if (line.size() == 40) names.push_back(line.substr(0, 12));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"KELB        ", "LOSE     AUX"}));
+  EXPECT_NE(listing.find("        2 file(s)            0 bytes\n"), std::string::npos) << listing;
+
+  // A directory lists its files; a name without extension lists it with any.
+  EXPECT_EQ(run("DIR doc/W"), 1);
+  EXPECT_EQ(run("dir LOSE>LIST.TXT"), 0);
+  EXPECT_NE(read_file("LIST.TXT").find("\nLOSE     AUX"), std::string::npos);
+}
+
+TEST_F(Interpreter, RedirectionEmptiesTheFileBeforeTheCommandRuns) {
+  write_file("OUT.TXT", "earlier");
+  EXPECT_EQ(run("DEL NOPE.AUX>OUT.TXT"), 1);
+  EXPECT_EQ(read_file("OUT.TXT"), "");
+  EXPECT_EQ(messages(), "File not found\n");  // messages never go into the file
+  EXPECT_EQ(run(">NEW.TXT"), 0);
+  EXPECT_TRUE(exists("NEW.TXT"));
+  EXPECT_EQ(run("DIR KELB >>NEW.TXT"), 1);
+  EXPECT_EQ(run("DIR KELB >>NEW.TXT"), 1);
+  const std::string twice = read_file("NEW.TXT");
+  EXPECT_EQ(twice.substr(twice.size() / 2), twice.substr(0, twice.size() / 2));
+}
+
+TEST_F(Interpreter, MalformedCommandsGetDosMessages) {
+  fs::create_directory("SUB");
+  const struct {
+    std::string_view text;
+    std::string_view message;
+  } failures[] = {
+      {"IF EXIST LOSE.AUX", "Syntax error\n"},
+      {"IF EXIST", "Syntax error\n"},
+      {"IF ERRORLEVEL 1 DEL LOSE.AUX", "Syntax error\n"},
+      {"DIR >", "Syntax error\n"},
+      {"DIR>NODIR\\OUT.TXT", "File creation error\n"},
+      {"DIR>SUB", "File creation error\n"},
+      {"/C DEL X", "Bad command or file name\n"},
+  };
+  for (const auto& failure : failures) {
+    testing::CapturedStream own_err;
+    EXPECT_EQ(run_command_text(failure.text, {out.file(), own_err.file()}), 1) << visible(failure.text);
+    EXPECT_EQ(visible(own_err.text()), visible(failure.message)) << visible(failure.text);
+  }
+  EXPECT_EQ(run(""), 0);
+  EXPECT_EQ(run("  ;, "), 0);
+  EXPECT_EQ(output(), "");
+}
+
+}  // namespace
+}  // namespace kcmd

@@ -1,0 +1,75 @@
+// The standalone interpreter program, started as the driver starts COMSPEC:
+// argv = {kcmd, "/c", command text}.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "interp/process.h"
+#include "tests/interp/scratch_directory.h"
+
+namespace kcmd {
+namespace {
+
+using testing::visible;
+
+class KcmdProgram : public ::testing::Test {
+ protected:
+  int kcmd(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), KCMD_TEST_KCMD);
+    return spawn_and_wait(KCMD_TEST_KCMD, arguments, out.file(), err.file());
+  }
+  // Through env(1), to give the interpreter a PATH of its own.
+  int kcmd_with_path(const std::string& path, const std::string& text) {
+    return spawn_and_wait("/usr/bin/env", {"env", "PATH=" + path, KCMD_TEST_KCMD, "/c", text},
+                          out.file(), err.file());
+  }
+
+  testing::ScratchDirectory scratch;
+  testing::CapturedStream out;
+  testing::CapturedStream err;
+};
+
+TEST_F(KcmdProgram, CarriesOutTheCommandTextAfterSlashC) {
+  testing::write_file("lose.aux", "");
+  EXPECT_EQ(kcmd({"/c", "IF EXIST LOSE.AUX DEL LOSE.AUX"}), 0);
+  EXPECT_FALSE(testing::exists("lose.aux"));
+  EXPECT_EQ(kcmd({"/C", "  DIR>SADA.AUX DOC\\*.BAY "}), 1);
+  EXPECT_NE(testing::read_file("SADA.AUX").find("File not found\n"), std::string::npos);
+  EXPECT_EQ(kcmd({"/c", "DEL", "SADA.AUX"}), 0);  // words after /c joined as on a DOS line
+  EXPECT_FALSE(testing::exists("SADA.AUX"));
+  EXPECT_EQ(kcmd({"/c", "DEL LOSE.AUX"}), 1);
+  EXPECT_EQ(err.text(), "File not found\n");
+}
+
+TEST_F(KcmdProgram, StartsProgramsAndPassesTheirEnding) {
+  std::filesystem::copy_file(KCMD_TEST_ARGV_ECHO, "tivor");
+  testing::write_file("bin/zinfol", "#!/bin/sh\nexit 5\n", std::filesystem::perms(0755));
+  testing::write_file("bin/dosKal", "#!/bin/sh\nkill -INT $$\n", std::filesystem::perms(0755));
+  const std::string bin = (scratch.path() / "bin").string();
+  EXPECT_EQ(kcmd_with_path(bin, "   TIVOR.EXE 10 "), 0);
+  EXPECT_EQ(visible(out.text()), visible("[./tivor]\n[10]\n"));
+  EXPECT_EQ(kcmd_with_path(bin, "  ZINFOL.EXE    "), 5);
+  // A program ended by Ctrl-C ends the interpreter the same way.
+  EXPECT_EQ(kcmd_with_path(bin, "  DOSKAL.EXE    "), 0x100 | SIGINT);
+  EXPECT_EQ(kcmd_with_path(bin, "  MELDOR.EXE 05 "), 1);
+  EXPECT_EQ(err.text(), "argv_echo: done\nBad command or file name\n");
+}
+
+TEST_F(KcmdProgram, ExplainsHowToStartItWithoutSlashCAndText) {
+  const std::string usage =
+      "usage: kcmd /c command-text\n"
+      "Carries out one command text as the DOS command interpreter does.\n";
+  for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"/c"},
+                                std::vector<std::string>{"DEL", "X.AUX"},
+                                std::vector<std::string>{"/k", "DEL X.AUX"}}) {
+    testing::CapturedStream own_err;
+    std::vector<std::string> argv{KCMD_TEST_KCMD};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(spawn_and_wait(KCMD_TEST_KCMD, argv, out.file(), own_err.file()), 1);
+    EXPECT_EQ(own_err.text(), usage);
+  }
+  EXPECT_EQ(out.text(), "");
+}
+
+}  // namespace
+}  // namespace kcmd

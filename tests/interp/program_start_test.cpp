@@ -1,0 +1,114 @@
+// The interpreter starting programs: these tests copy a small helper program
+// (argv_echo) into a scratch working directory under DOS and host names and run it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "interp/interpreter.h"
+#include "tests/interp/scratch_directory.h"
+
+namespace kcmd {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::visible;
+using testing::write_file;
+
+class ProgramStart : public ::testing::Test {
+ protected:
+  ProgramStart() {
+    if (const char* path = std::getenv("PATH")) saved_path_ = path;
+  }
+  ~ProgramStart() override {
+    if (saved_path_) setenv("PATH", saved_path_->c_str(), 1);
+    else unsetenv("PATH");
+  }
+
+  void install(const fs::path& as) {
+    fs::create_directories(as.parent_path().empty() ? "." : as.parent_path());
+    fs::copy_file(KCMD_TEST_ARGV_ECHO, as);
+  }
+  int run(std::string_view text) { return run_command_text(text, {out.file(), err.file()}); }
+
+  testing::ScratchDirectory scratch;
+  testing::CapturedStream out;
+  testing::CapturedStream err;
+
+ private:
+  std::optional<std::string> saved_path_;
+};
+
+TEST_F(ProgramStart, HandsTheTailOverAsArgumentsSplitAtBlanks) {
+  install("TIVOR.EXE");
+  install("lantermo");
+  install("Quimbate.Exe");
+  setenv("PATH", "", 1);
+  const struct {
+    std::string_view text;
+    std::string_view output;
+  } cases[] = {
+      {"   TIVOR.EXE 10 ", "[./TIVOR.EXE]\n[10]\n"},
+      {"TIVOR.EXE    00 ", "[./TIVOR.EXE]\n[00]\n"},
+      {"LANTERMO.EXE    ", "[./lantermo]\n"},
+      {"QUIMBATE.EXE -D", "[./Quimbate.Exe]\n[-D]\n"},
+      {"QUIMBATE.EXE  ", "[./Quimbate.Exe]\n"},
+      {"quimbate.exe/D a,b", "[./Quimbate.Exe]\n[/D]\n[a,b]\n"},
+      {"lantermo", "[./lantermo]\n"},
+  };
+  for (const auto& c : cases) {
+    testing::CapturedStream own_out;
+    EXPECT_EQ(run_command_text(c.text, {own_out.file(), err.file()}), 0) << visible(c.text);
+    EXPECT_EQ(visible(own_out.text()), visible(c.output)) << visible(c.text);
+  }
+}
+
+TEST_F(ProgramStart, LooksAlongPathAfterTheWorkingDirectory) {
+  install("bin/kelb");
+  install("bin/GORVI.EXE");
+  install("gorvi");
+  setenv("PATH", ("/nonexistent:" + (scratch.path() / "bin").string()).c_str(), 1);
+  EXPECT_EQ(run("KELB.EXE             "), 0);
+  EXPECT_EQ(run("   GORVI.EXE    "), 0);
+  EXPECT_EQ(visible(out.text()), visible("[" + (scratch.path() / "bin/kelb").string() + "]\n[./gorvi]\n"));
+  EXPECT_EQ(err.text(), "argv_echo: done\nargv_echo: done\n");
+}
+
+TEST_F(ProgramStart, RedirectsOnlyStandardOutput) {
+  install("BARDIX.EXE");
+  EXPECT_EQ(run("  BARDIX.EXE 01 >LIST.TXT"), 0);
+  EXPECT_EQ(read_file("LIST.TXT"), "[./BARDIX.EXE]\n[01]\n");
+  EXPECT_EQ(out.text(), "");
+  EXPECT_EQ(err.text(), "argv_echo: done\n");
+}
+
+TEST_F(ProgramStart, ReturnsTheProgramsExitCode) {
+  write_file("ZINFOL", "#!/bin/sh\nexit 7\n", fs::perms(0755));
+  EXPECT_EQ(run("  ZINFOL.EXE    "), 7);
+}
+
+TEST_F(ProgramStart, ReportsAProgramNotFoundOrNotRunnable) {
+  setenv("PATH", (scratch.path() / "bin").string().c_str(), 1);
+  write_file("GORVI.EXE", "MZ", fs::perms(0644));
+  write_file("bin/WELMONT.EXE", std::string("MZ\x90\0\3\0\0\0", 8) + "not for this host",
+             fs::perms(0755));
+  const struct {
+    std::string_view text;
+    std::string_view message;
+  } failures[] = {
+      {"  MELDOR.EXE 01 ", "Bad command or file name\n"},
+      {"SETUP.BAT", "Bad command or file name\n"},
+      {"   GORVI.EXE    ", "Cannot execute GORVI.EXE: Permission denied\n"},
+      {" WELMONT.EXE    ", "Cannot execute WELMONT.EXE: Exec format error\n"},
+  };
+  for (const auto& failure : failures) {
+    testing::CapturedStream own_err;
+    EXPECT_EQ(run_command_text(failure.text, {out.file(), own_err.file()}), 1) << visible(failure.text);
+    EXPECT_EQ(visible(own_err.text()), visible(failure.message)) << visible(failure.text);
+  }
+  EXPECT_EQ(out.text(), "");
+}
+
+}  // namespace
+}  // namespace kcmd

@@ -1,0 +1,128 @@
+// Support for the end-to-end tests: scratch directories, stand-in sibling programs,
+// running a built program with a chosen environment, standard input and time limit,
+// and reading back what happened (the recorded command texts, the stand-in log, the
+// files left behind).
+//
+// A typical test: a ScratchDir holds `work` (the package's working directory), `bin`
+// (the stand-ins, put first on PATH) and `krec.log` (outside `work`, so no wipe or
+// listing of the driver sees it); COMSPEC names krec, which records every command
+// text and carries it out with the built-in interpreter.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// The built programs under test (empty when the test binary was built without one).
+const fs::path& korvanel_binary();
+const fs::path& kcmd_binary();
+const fs::path& krec_binary();
+const fs::path& standin_binary();
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
+// Set KORVANEL_E2E_KEEP to keep it for a look after a failure.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const fs::path& path() const { return path_; }
+  fs::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// Every sibling program that the driver starts.
+inline constexpr std::array<std::string_view, 19> kSiblingPrograms = {
+    "TIVOR.EXE",  "MELDOR.EXE",   "LANTERMO.EXE", "GORVI.EXE",  "BARDIX.EXE",
+    "WELMONT.EXE", "KELB.EXE",    "JORPEL.EXE",   "YANDER.EXE", "BRONSIL.EXE",
+    "ZINFOL.EXE", "DOSKAL.EXE",   "PEMRUD.EXE",   "VERNO2.EXE", "VERNO3.EXE",
+    "QUIMBATE.EXE", "RAFTEL.EXE", "CAVEND.EXE",   "HOLTUR.EXE",
+};
+std::vector<std::string> all_sibling_programs();
+
+// Creates `dir`/bin (and `dir` when needed) holding one symlink to the stand-in for
+// each name; returns the bin folder.
+fs::path install_standins(const fs::path& dir, const std::vector<std::string>& names);
+
+// PATH with `dir` in front of this process's PATH.
+std::string path_with_first(const fs::path& dir);
+
+// Writes the stand-in's scenario file (`standin.scn`) into the working directory.
+void write_scenario(const fs::path& work_dir, std::string_view scenario);
+
+// What the stand-ins logged in the working directory, one line a call
+// ("MELDOR.EXE 01"); empty when nothing ran.
+std::vector<std::string> read_standin_log(const fs::path& work_dir);
+
+// The command texts that krec recorded in `log_file`, in order, byte for byte; empty
+// when the file is absent.
+std::vector<std::string> read_recorded_commands(const fs::path& log_file);
+
+// Names of the entries of `dir`, sorted, with "/" behind a directory's name.
+std::vector<std::string> list_files(const fs::path& dir);
+// The same without the stand-in's own state files.
+std::vector<std::string> list_package_files(const fs::path& dir);
+
+void write_file(const fs::path& file, std::string_view bytes);
+std::string read_file(const fs::path& file);  // throws when it cannot be read
+
+enum class Stdin {
+  Bytes,    // a pipe that delivers `stdin_bytes`, then end of input
+  DevNull,  // /dev/null
+  Closed,   // file descriptor 0 not open at all
+};
+
+struct RunOptions {
+  fs::path program;                // a path; no PATH search
+  std::vector<std::string> args;   // the arguments after argv[0] (which is `program`)
+  fs::path working_dir;            // empty: this process's
+  // Overrides of this process's environment: a value sets the variable, nullopt
+  // removes it.
+  std::map<std::string, std::optional<std::string>> env;
+  Stdin stdin_mode = Stdin::DevNull;
+  std::string stdin_bytes;
+  std::chrono::milliseconds timeout{20000};
+};
+
+struct RunResult {
+  int exit_code = -1;      // when it exited
+  int signal = 0;          // the signal that ended it, 0 when it exited
+  bool timed_out = false;  // killed (with everything it started) at the time limit
+  std::string out;         // standard output, byte for byte
+  std::string err;         // standard error, byte for byte
+
+  bool exited() const { return signal == 0 && !timed_out; }
+};
+
+// Starts the program in its own process group and waits, collecting its output, at
+// most `timeout`; then the whole group is killed. Throws when it cannot be started.
+RunResult run(const RunOptions& options);
+
+// A text with every blank shown as "·" and other control characters escaped, in
+// double quotes, with its length: "··MELDOR.EXE·01·" (16).
+std::string visible(std::string_view text);
+// One visible text per line, numbered.
+std::string show_texts(const std::vector<std::string>& texts);
+// Compares two lists of texts and on a difference shows both, blanks visible.
+::testing::AssertionResult same_texts(const std::vector<std::string>& actual,
+                                      const std::vector<std::string>& expected);
+
+// For gtest's own messages about a RunResult.
+std::ostream& operator<<(std::ostream& out, const RunResult& result);
+
+}  // namespace e2e

@@ -1,0 +1,355 @@
+// standin: one program that stands in for every sibling program of the package in the
+// end-to-end tests. It is installed under the sibling programs' names (symlinks such
+// as LANTERMO.EXE or GORVI.EXE), and takes its program name from the last component of
+// argv[0], upper-cased, so "gorvi.exe" and "GORVI.EXE" are the same program.
+//
+// Every call first appends one line to `standin.log` in the working directory: the
+// program name and its arguments, separated by single blanks ("MELDOR.EXE 01",
+// "LANTERMO.EXE"). It then counts the call in `standin.calls` (one line "NAME COUNT"
+// for each program) and carries out what the scenario file `standin.scn` in the
+// working directory says for this program and this call. Without a scenario file it
+// does nothing else and exits 0. The state files carry no .AUX extension, so the
+// driver's wipes of the interchange files leave them alone.
+//
+// Scenario file: one action a line; blank lines and lines beginning with # are skipped.
+//
+//     <PROGRAM> <CALL> <ACTION> [ARGUMENTS]
+//
+// PROGRAM is a program name (case-insensitive, e.g. GORVI.EXE). CALL is a number n,
+// for the n-th call of that program in this working directory (the first call is 1),
+// or * for every call. The lines that apply to a call are carried out in file order.
+// Fields are separated by blanks or tabs; a TEXT argument is the rest of the line
+// after the one blank that follows the field before it, taken byte for byte (inner
+// and trailing blanks kept; an empty TEXT is allowed).
+//
+//     touch FILE          create FILE empty when it is absent; keep it as it is when present
+//     write FILE TEXT     FILE holds exactly TEXT followed by CR LF
+//     append FILE TEXT    add TEXT and CR LF at the end of FILE (created when absent)
+//     remove FILE         delete FILE; nothing happens when it is absent
+//     copy SRC DST        copy SRC to DST, replacing DST
+//     rename SRC DST      rename SRC to DST, replacing DST
+//     print TEXT          write TEXT and "\n" to standard output
+//     sleep SECONDS       wait SECONDS (a decimal number, fractions allowed)
+//     signal NAME         end by the signal NAME (SEGV, KILL, TERM, INT, QUIT, ABRT,
+//                         HUP, PIPE, USR1, USR2; "SIG" in front is allowed)
+//     exit CODE           end at once with exit status CODE (0 to 255)
+//
+// File names are host paths relative to the working directory, used as written.
+// Example: GORVI.EXE leaves LOSE.AUX behind on its second call only, and every call
+// of MELDOR.EXE says hello:
+//
+//     GORVI.EXE  2 touch LOSE.AUX
+//     MELDOR.EXE * print hello
+//
+// A scenario that cannot be read, or an action that fails (a copy of a missing file),
+// is reported on standard error with "standin:" in front and ends the call with
+// status 99, so that a broken test setup shows up at once.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kScenarioFile = "standin.scn";
+constexpr const char* kCallsFile = "standin.calls";
+constexpr const char* kLogFile = "standin.log";
+constexpr int kSetupFailure = 99;
+
+struct Failure {
+  std::string message;
+};
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string program_name(const char* argv0) {
+  std::string_view path = argv0 ? argv0 : "";
+  const auto slash = path.find_last_of('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return upper(path);
+}
+
+struct Action {
+  int line_number = 0;
+  std::string program;          // upper-cased
+  std::optional<long> call;     // nullopt: every call
+  std::string verb;
+  std::vector<std::string> fields;  // the file names and numbers after the verb
+  std::string text;             // the TEXT argument of write, append and print
+};
+
+bool is_separator(char c) { return c == ' ' || c == '\t'; }
+
+// Splits off the next blank- or tab-separated field; `rest` keeps what follows it,
+// starting at the separator.
+std::string_view next_field(std::string_view& rest) {
+  std::size_t start = 0;
+  while (start < rest.size() && is_separator(rest[start])) ++start;
+  std::size_t end = start;
+  while (end < rest.size() && !is_separator(rest[end])) ++end;
+  const std::string_view field = rest.substr(start, end - start);
+  rest.remove_prefix(end);
+  return field;
+}
+
+// The TEXT argument: everything after the one separator that ends the previous field.
+std::string rest_as_text(std::string_view rest) {
+  if (!rest.empty()) rest.remove_prefix(1);
+  return std::string(rest);
+}
+
+struct VerbShape {
+  const char* verb;
+  int file_fields;
+  bool has_text;
+};
+
+constexpr VerbShape kVerbs[] = {
+    {"touch", 1, false}, {"write", 1, true},   {"append", 1, true}, {"remove", 1, false},
+    {"copy", 2, false},  {"rename", 2, false}, {"print", 0, true},  {"sleep", 1, false},
+    {"signal", 1, false}, {"exit", 1, false},
+};
+
+const VerbShape* find_verb(std::string_view verb) {
+  for (const VerbShape& shape : kVerbs) {
+    if (verb == shape.verb) return &shape;
+  }
+  return nullptr;
+}
+
+std::optional<long> parse_number(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// One line of the scenario; nullopt for a blank line or a comment.
+std::optional<Action> parse_line(std::string_view line, int line_number) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string_view rest = line;
+  const std::string_view program = next_field(rest);
+  if (program.empty() || program.front() == '#') return std::nullopt;
+
+  const auto fail = [&](const std::string& what) {
+    return Failure{std::string(kScenarioFile) + " line " + std::to_string(line_number) + ": " + what};
+  };
+  Action action;
+  action.line_number = line_number;
+  action.program = upper(program);
+
+  const std::string_view call = next_field(rest);
+  if (call != "*") {
+    action.call = parse_number(call);
+    if (!action.call || *action.call < 1) throw fail("call must be a number from 1 or *");
+  }
+  action.verb = std::string(next_field(rest));
+  const VerbShape* shape = find_verb(action.verb);
+  if (!shape) throw fail("unknown action \"" + action.verb + "\"");
+  for (int i = 0; i < shape->file_fields; ++i) {
+    const std::string_view field = next_field(rest);
+    if (field.empty()) throw fail(action.verb + " needs " + std::to_string(shape->file_fields) + " argument(s)");
+    action.fields.emplace_back(field);
+  }
+  if (shape->has_text) {
+    action.text = rest_as_text(rest);
+  } else if (!next_field(rest).empty()) {
+    throw fail("too many arguments for " + action.verb);
+  }
+  return action;
+}
+
+std::optional<std::vector<Action>> read_scenario() {
+  std::ifstream in(kScenarioFile, std::ios::binary);
+  if (!in) {
+    if (!fs::exists(kScenarioFile)) return std::nullopt;
+    throw Failure{std::string("cannot read ") + kScenarioFile};
+  }
+  std::vector<Action> actions;
+  std::string line;
+  int line_number = 0;
+  while (std::getline(in, line)) {
+    if (auto action = parse_line(line, ++line_number)) actions.push_back(std::move(*action));
+  }
+  return actions;
+}
+
+void append_bytes(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) throw Failure{"cannot open " + path + ": " + std::strerror(errno)};
+  // One write, so that each log line stays whole.
+  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+  const int saved = errno;
+  ::close(fd);
+  if (written != static_cast<ssize_t>(bytes.size())) {
+    throw Failure{"cannot write " + path + ": " + std::strerror(saved)};
+  }
+}
+
+void replace_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out) throw Failure{"cannot write " + path};
+}
+
+void log_call(const std::string& program, int argc, char** argv) {
+  std::string line = program;
+  for (int i = 1; i < argc; ++i) {
+    line += ' ';
+    line += argv[i];
+  }
+  line += '\n';
+  append_bytes(kLogFile, line);
+}
+
+// Counts this call of `program` in the working directory's call file and returns its
+// number (1 for the first call).
+long count_call(const std::string& program) {
+  std::map<std::string, long> counts;
+  {
+    std::ifstream in(kCallsFile);
+    std::string name;
+    long count = 0;
+    while (in >> name >> count) counts[name] = count;
+  }
+  const long call = ++counts[program];
+  std::ostringstream out;
+  for (const auto& [name, count] : counts) out << name << ' ' << count << '\n';
+  replace_file(kCallsFile, out.str());
+  return call;
+}
+
+std::optional<int> signal_number(std::string_view name) {
+  std::string key = upper(name);
+  if (key.rfind("SIG", 0) == 0) key.erase(0, 3);
+  static const std::map<std::string, int> kSignals = {
+      {"SEGV", SIGSEGV}, {"KILL", SIGKILL}, {"TERM", SIGTERM}, {"INT", SIGINT},
+      {"QUIT", SIGQUIT}, {"ABRT", SIGABRT}, {"HUP", SIGHUP},   {"PIPE", SIGPIPE},
+      {"USR1", SIGUSR1}, {"USR2", SIGUSR2},
+  };
+  const auto it = kSignals.find(key);
+  if (it == kSignals.end()) return std::nullopt;
+  return it->second;
+}
+
+[[noreturn]] void die_by_signal(int sig) {
+  // No core file: it would land in the working directory among the package's files.
+  const rlimit no_core{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  std::cout.flush();
+  // The signal may have been ignored or blocked by whoever started us.
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  std::_Exit(kSetupFailure);
+}
+
+void sleep_seconds(std::string_view text) {
+  char* end = nullptr;
+  const std::string copy(text);
+  const double seconds = std::strtod(copy.c_str(), &end);
+  if (end == copy.c_str() || *end != '\0' || !(seconds >= 0)) {
+    throw Failure{"sleep needs a number of seconds, not \"" + copy + "\""};
+  }
+  timespec wait{static_cast<time_t>(seconds),
+                static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
+  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+// Carries out one action; returns an exit status when the action ends the call.
+std::optional<int> perform(const Action& action) {
+  const std::string& verb = action.verb;
+  const auto& f = action.fields;
+  std::error_code error;
+  if (verb == "touch") {
+    const int fd = ::open(f[0].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw Failure{"cannot touch " + f[0] + ": " + std::strerror(errno)};
+    ::close(fd);
+  } else if (verb == "write") {
+    replace_file(f[0], action.text + "\r\n");
+  } else if (verb == "append") {
+    append_bytes(f[0], action.text + "\r\n");
+  } else if (verb == "remove") {
+    fs::remove(f[0], error);
+    if (error) throw Failure{"cannot remove " + f[0] + ": " + error.message()};
+  } else if (verb == "copy") {
+    fs::copy_file(f[0], f[1], fs::copy_options::overwrite_existing, error);
+    if (error) throw Failure{"cannot copy " + f[0] + " to " + f[1] + ": " + error.message()};
+  } else if (verb == "rename") {
+    fs::rename(f[0], f[1], error);
+    if (error) throw Failure{"cannot rename " + f[0] + " to " + f[1] + ": " + error.message()};
+  } else if (verb == "print") {
+    std::cout << action.text << '\n' << std::flush;
+  } else if (verb == "sleep") {
+    sleep_seconds(f[0]);
+  } else if (verb == "signal") {
+    const auto sig = signal_number(f[0]);
+    if (!sig) throw Failure{"unknown signal " + f[0]};
+    die_by_signal(*sig);
+  } else if (verb == "exit") {
+    const auto code = parse_number(f[0]);
+    if (!code || *code > 255) throw Failure{"exit needs a status from 0 to 255, not " + f[0]};
+    return static_cast<int>(*code);
+  }
+  return std::nullopt;
+}
+
+int run(int argc, char** argv) {
+  const std::string program = program_name(argc > 0 ? argv[0] : nullptr);
+  log_call(program, argc, argv);
+  const long call = count_call(program);
+  const auto scenario = read_scenario();
+  if (!scenario) return 0;
+  for (const Action& action : *scenario) {
+    if (action.program != program) continue;
+    if (action.call && *action.call != call) continue;
+    if (const auto status = perform(action)) return *status;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const int status = run(argc, argv);
+    std::cout.flush();
+    return status;
+  } catch (const Failure& failure) {
+    std::cout.flush();
+    std::cerr << "standin: " << failure.message << '\n';
+    return kSetupFailure;
+  }
+}
