@@ -15,7 +15,7 @@ struct RouteCase {
   const char* input;                 // the keyboard
   Texts expected;                    // every command text, in order
   int exit_code = 0;
-  std::string error_output;
+  std::string error_output = {};
 };
 
 // The tail that route 2 takes when LANTERMO.EXE leaves no DOMAIN.AUX.

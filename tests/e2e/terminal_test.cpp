@@ -70,7 +70,9 @@ TEST(DriverTerminal, AnswersAreTypedBehindThePromptsAfterTwoEmptyLines) {
   EXPECT_EQ(screen.substr(0, screen.find("[exit")),
             "\n\nEnter 1,2,3, or 0: 1\nDo you wish to continue the processing? (Y/N): N\n");
   EXPECT_NE(screen.find("[exit 0]"), std::string::npos) << screen;
-  EXPECT_EQ(run.commands().back(), kWipe);
+  const Texts commands = run.commands();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.back(), kWipe);
 }
 
 }  // namespace
