@@ -74,7 +74,9 @@ std::optional<Decimal> parse_decimal(std::string_view text) {
   std::int64_t written_exponent = 0;
   if (i < text.size()) {
     // The exponent: a letter with an optional sign, or a sign alone, then digits.
-    // Either form needs mantissa digits in front of it and digits of its own.
+    // Either form needs mantissa digits in front of it and digits of its own, so
+    // "E3", "+-1" and "1.5E" are no numbers; blanks after the letter change nothing,
+    // since blanks are not looked at.
     if (!seen_mantissa_digit) return std::nullopt;
     if (is_exponent_letter(text[i])) ++i;
     else if (!is_sign(text[i])) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "import/transformation.h"
 
+#include <limits>
+
 namespace korvanel {
 namespace {
 
@@ -7,6 +9,8 @@ namespace {
 // real only where a value is stored; each operand is widened before it takes part,
 // and the only narrowing casts are the stores.
 using Extended = long double;
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "the measurement import needs the x87 extended format");
 
 Extended widened(float value) { return static_cast<Extended>(value); }
 

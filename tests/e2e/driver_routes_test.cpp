@@ -28,8 +28,6 @@ const Texts kRoute1ToCycle =
     join({kStartUp, kAfterPrompt, kNewDomainHead, kRoute1Extra, kDomainPrograms, {"  JORPEL.EXE    "}});
 const char* const kDomainLeft = "LANTERMO.EXE * touch DOMAIN.AUX\n";
 
-std::string with_domain(const char* more) { return std::string(kDomainLeft) + more; }
-
 std::string report(int location, int number) {
   return "\nKORVANEL(" + std::to_string(location) + ") : run-time error F" + std::to_string(number) +
          ": READ(CON)\n\n";
