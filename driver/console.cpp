@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "driver/runtime_error.h"
+#include "interp/dos_names.h"
 
 namespace korvanel {
 
@@ -29,6 +30,10 @@ void Console::finish() {
 }
 
 LineSource::Status StandardInputLineSource::next_line(std::string& line) {
+  // While the driver waits for the keyboard the user may change any file.
+  struct AfterTheWait {
+    ~AfterTheWait() { kcmd::note_directory_change(); }
+  } after_the_wait;
   if (ended_) return Status::End;
   std::string raw;
   for (;;) {

@@ -6,9 +6,14 @@
 #include "driver/console.h"
 #include "driver/driver.h"
 #include "driver/host_interpreter.h"
+#include "interp/dos_names.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(true);
+  // Nothing but the driver and the one program it waits for touches the working
+  // directory during the run; the driver reports its own changes, each program's end
+  // and each wait for the keyboard, so a folder need not be read again in between.
+  kcmd::ListingScope one_program_at_a_time;
   korvanel::HostInterpreter interpreter;
   auto files = korvanel::make_working_directory_file_system();
   korvanel::StandardInputLineSource keyboard;

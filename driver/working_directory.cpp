@@ -123,13 +123,16 @@ class WorkingDirectoryFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> create_for_writing(std::string_view dos_name) override {
     const std::filesystem::path path = kcmd::host_path(".", dos_name);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    kcmd::note_directory_change();
     if (fd < 0) return nullptr;
     return std::make_unique<DescriptorOutputFile>(fd);
   }
 
   bool remove(std::string_view dos_name) override {
     auto found = kcmd::find_existing(".", dos_name);
-    return found && ::unlink(found->c_str()) == 0;
+    const bool removed = found && ::unlink(found->c_str()) == 0;
+    kcmd::note_directory_change();
+    return removed;
   }
 };
 

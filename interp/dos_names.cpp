@@ -67,8 +67,7 @@ bool operator==(const timespec& a, const timespec& b) {
 // well before the listing was read: a file system's coarse clock can leave the time
 // unchanged by a change made in the same tick, so a directory changed just before or
 // while it was read (the working directory, between two programs) is read again.
-// Within one command nothing but the interpreter itself changes a directory, so there
-// a listing is kept until the interpreter changes something.
+// Inside a listing scope a listing is also kept until the next reported change.
 class DirectoryListings {
  public:
   using Names = std::shared_ptr<const std::vector<std::string>>;
@@ -82,7 +81,7 @@ class DirectoryListings {
     if (it != listings_.end() && it->second.device == info.st_dev && it->second.inode == info.st_ino &&
         it->second.modified == info.st_mtim && trusted(it->second))
       return it->second.names;
-    Listing listing{info.st_dev, info.st_ino, info.st_mtim, now(), command_, read(dir)};
+    Listing listing{info.st_dev, info.st_ino, info.st_mtim, now(), generation_, read(dir)};
     if (listings_.size() >= kMostListings) listings_.clear();
     return listings_.insert_or_assign(dir.native(), std::move(listing)).first->second.names;
   }
@@ -96,7 +95,7 @@ class DirectoryListings {
     ino_t inode;
     timespec modified;
     timespec read_at;
-    unsigned long command;  // the command it was read in, 0 outside one
+    unsigned long generation;  // the scope's generation it was read in, 0 outside one
     Names names;
   };
 
@@ -106,7 +105,7 @@ class DirectoryListings {
     return time;
   }
   bool trusted(const Listing& listing) const {
-    if (command_ != 0 && listing.command == command_) return true;
+    if (generation_ != 0 && listing.generation == generation_) return true;
     return listing.modified.tv_sec + kClockMarginSeconds < listing.read_at.tv_sec;
   }
   static Names read(const fs::path& dir) {
@@ -120,23 +119,23 @@ class DirectoryListings {
 
   std::mutex mutex_;
   std::map<std::string, Listing> listings_;
-  unsigned long next_command_ = 1;
+  unsigned long next_generation_ = 1;
+  unsigned long generation_ = 0;  // 0: no scope open, no listing trusted on that ground
+  int open_scopes_ = 0;
 
  public:
-  unsigned long command_ = 0;
-
-  void begin_command() {
+  void open_scope() {
     std::lock_guard<std::mutex> lock(mutex_);
-    command_ = next_command_++;
+    if (open_scopes_++ == 0) generation_ = next_generation_++;
   }
-  void end_command() {
+  void close_scope() {
     std::lock_guard<std::mutex> lock(mutex_);
-    command_ = 0;
+    if (--open_scopes_ == 0) generation_ = 0;
   }
-  // After a change made by the interpreter, listings read before it are old.
+  // After a change, listings read before it are old.
   void changed() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (command_ != 0) command_ = next_command_++;
+    if (open_scopes_ > 0) generation_ = next_generation_++;
   }
 };
 
@@ -187,8 +186,8 @@ bool is_existing_directory(const fs::path& path) {
 
 }  // namespace
 
-CommandScope::CommandScope() { directory_listings().begin_command(); }
-CommandScope::~CommandScope() { directory_listings().end_command(); }
+ListingScope::ListingScope() { directory_listings().open_scope(); }
+ListingScope::~ListingScope() { directory_listings().close_scope(); }
 void note_directory_change() { directory_listings().changed(); }
 
 std::optional<fs::path> find_existing(const fs::path& dir, std::string_view dos_name) {

@@ -12,15 +12,19 @@
 
 namespace kcmd {
 
-// While one command runs, nothing but the interpreter changes the directories it looks
-// at, so a directory read once in a command is not read again until the interpreter
-// itself changes something (and says so with note_directory_change()).
-class CommandScope {
+// A stretch in which nothing changes the directories looked at except what is reported
+// with note_directory_change(), so a directory read once is not read again until the
+// next reported change. One command of the interpreter is such a stretch (it reports
+// its own deletions, renames, created files and the programs it starts); so is a whole
+// run of the driver, where nothing but the driver and the one program it waits for
+// touches the working directory, as long as the driver also reports its own files,
+// the end of every program and every wait for the keyboard. Scopes nest.
+class ListingScope {
  public:
-  CommandScope();
-  ~CommandScope();
-  CommandScope(const CommandScope&) = delete;
-  CommandScope& operator=(const CommandScope&) = delete;
+  ListingScope();
+  ~ListingScope();
+  ListingScope(const ListingScope&) = delete;
+  ListingScope& operator=(const ListingScope&) = delete;
 };
 void note_directory_change();
 

@@ -30,7 +30,6 @@ int run_program(const CommandLine& line, const Console& console) {
     std::vector<std::string> argv{program};
     for (std::string& argument : program_arguments(line.tail)) argv.push_back(std::move(argument));
     const int status = spawn_and_wait(program, argv, console.out, console.err);
-    note_directory_change();  // the program may have changed anything
     if (status == -1) return fail(console, messages::cannot_execute(line.command, std::strerror(errno)));
     return status;
   }
@@ -64,7 +63,7 @@ int run_line(const CommandLine& line, const Console& console) {
 int run_command_text(std::string_view text) { return run_command_text(text, {stdout, stderr}); }
 
 int run_command_text(std::string_view text, const Console& console) {
-  const CommandScope scope;
+  const ListingScope scope;
   const CommandLine line = split_command_line(text);
   if (!line.output_file) return run_line(line, console);
   if (line.output_file->empty()) return fail(console, messages::kSyntaxError);

@@ -1,5 +1,7 @@
 #include "interp/process.h"
 
+#include "interp/dos_names.h"
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,6 +100,7 @@ int spawn_and_wait(const std::string& program, const std::vector<std::string>& a
         waited = waitpid(child, &status, 0);
       } while (waited == -1 && errno == EINTR);
       if (waited == child) result = exit_word(status);
+      note_directory_change();  // the program may have changed anything
     } else {
       errno = spawn_error;
     }
