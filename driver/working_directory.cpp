@@ -13,6 +13,10 @@
 namespace korvanel {
 namespace {
 
+void cut_at_carriage_return(std::string& line) {
+  if (const std::size_t cr = line.find('\r'); cr != std::string::npos) line.resize(cr);
+}
+
 // Lines of an open file descriptor, read in blocks. A read failure of the operating
 // system fails the line being read.
 class DescriptorLineSource : public LineSource {
@@ -21,7 +25,9 @@ class DescriptorLineSource : public LineSource {
   ~DescriptorLineSource() override { ::close(fd_); }
 
   Status next_line(std::string& line) override {
-    std::string raw;
+    // The line is gathered in place: a measurement file may have a thousand of them.
+    line.clear();
+    bool any = false;
     for (;;) {
       if (position_ == filled_) {
         if (at_end_) break;
@@ -35,20 +41,21 @@ class DescriptorLineSource : public LineSource {
         position_ = 0;
         filled_ = static_cast<std::size_t>(n);
       }
+      any = true;
       const char* start = block_ + position_;
       const char* stop = static_cast<const char*>(std::memchr(start, '\n', filled_ - position_));
       if (stop) {
-        raw.append(start, stop);
+        line.append(start, stop);
         position_ += static_cast<std::size_t>(stop - start) + 1;
-        line = line_text(raw);
+        cut_at_carriage_return(line);
         return Status::Line;
       }
-      raw.append(start, filled_ - position_);
+      line.append(start, filled_ - position_);
       position_ = filled_;
     }
     // The end of the file: a last line without a line end still counts.
-    if (raw.empty()) return Status::End;
-    line = line_text(raw);
+    if (!any) return Status::End;
+    cut_at_carriage_return(line);
     return Status::Line;
   }
 
