@@ -72,16 +72,34 @@ class DirectoryListings {
  public:
   using Names = std::shared_ptr<const std::vector<std::string>>;
 
-  Names names(const fs::path& dir) {
+  // The kept listing of `dir` when it can be used without reading the directory again:
+  // read since the last reported change in an open scope (no system call at all), or
+  // of a directory whose time shows no change. Null otherwise.
+  Names kept(const fs::path& dir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = listings_.find(dir.native());
+    if (it == listings_.end()) return nullptr;
+    const Listing& listing = it->second;
+    if (generation_ != 0 && listing.generation == generation_) return listing.names;
+    // A directory that had changed just before it was read never passes the time test.
+    if (!listing.settled) return nullptr;
+    struct stat info;
+    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+    if (listing.device == info.st_dev && listing.inode == info.st_ino && listing.modified == info.st_mtim) {
+      it->second.generation = generation_;
+      return listing.names;
+    }
+    return nullptr;
+  }
+
+  // Reads the directory and keeps the listing.
+  Names read_and_keep(const fs::path& dir) {
     struct stat info;
     if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
       return std::make_shared<const std::vector<std::string>>();
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = listings_.find(dir.native());
-    if (it != listings_.end() && it->second.device == info.st_dev && it->second.inode == info.st_ino &&
-        it->second.modified == info.st_mtim && trusted(it->second))
-      return it->second.names;
-    Listing listing{info.st_dev, info.st_ino, info.st_mtim, now(), generation_, read(dir)};
+    const bool settled = info.st_mtim.tv_sec + kClockMarginSeconds < now().tv_sec;
+    Listing listing{info.st_dev, info.st_ino, info.st_mtim, settled, generation_, read(dir)};
     if (listings_.size() >= kMostListings) listings_.clear();
     return listings_.insert_or_assign(dir.native(), std::move(listing)).first->second.names;
   }
@@ -94,7 +112,7 @@ class DirectoryListings {
     dev_t device;
     ino_t inode;
     timespec modified;
-    timespec read_at;
+    bool settled;  // unchanged for some seconds when it was read
     unsigned long generation;  // the scope's generation it was read in, 0 outside one
     Names names;
   };
@@ -103,10 +121,6 @@ class DirectoryListings {
     timespec time{};
     clock_gettime(CLOCK_REALTIME, &time);
     return time;
-  }
-  bool trusted(const Listing& listing) const {
-    if (generation_ != 0 && listing.generation == generation_) return true;
-    return listing.modified.tv_sec + kClockMarginSeconds < listing.read_at.tv_sec;
   }
   static Names read(const fs::path& dir) {
     auto names = std::make_shared<std::vector<std::string>>();
@@ -144,21 +158,26 @@ DirectoryListings& directory_listings() {
   return listings;
 }
 
-// The entry of `dir` named `name`: the exact spelling, else the first other spelling.
-std::optional<fs::path> find_entry(const fs::path& dir, std::string_view name) {
-  std::error_code error;
-  fs::path exact = dir / fs::path(name);
-  if (fs::exists(exact, error)) return exact;
-  std::optional<std::string> best;
-  const DirectoryListings::Names names = directory_listings().names(dir);
-  for (const std::string& entry : *names) {
+// The entry named `name` among `names`: the exact spelling, else the first other one.
+std::optional<fs::path> entry_among(const std::vector<std::string>& names, const fs::path& dir,
+                                    std::string_view name) {
+  std::optional<std::string_view> best;
+  for (const std::string& entry : names) {
+    if (entry == name) return dir / entry;
     if (equal_ignoring_case(entry, name) && (!best || entry < *best)) best = entry;
   }
   if (!best) return std::nullopt;
-  fs::path found = dir / *best;
-  // A listing read long ago may still name a file since removed by its exact spelling.
-  if (!fs::exists(fs::symlink_status(found, error))) return std::nullopt;
-  return found;
+  return dir / std::string(*best);
+}
+
+// The entry of `dir` named `name`: the exact spelling, else the first other spelling.
+std::optional<fs::path> find_entry(const fs::path& dir, std::string_view name) {
+  if (const DirectoryListings::Names names = directory_listings().kept(dir))
+    return entry_among(*names, dir, name);
+  std::error_code error;
+  fs::path exact = dir / fs::path(name);
+  if (fs::exists(exact, error)) return exact;
+  return entry_among(*directory_listings().read_and_keep(dir), dir, name);
 }
 
 std::vector<std::string_view> components(std::string_view dos_name) {

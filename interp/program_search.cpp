@@ -53,13 +53,14 @@ ProgramSearch find_program(std::string_view command_word, std::string_view path_
   for (const fs::path& directory : program_directories(command_word, path_variable)) {
     for (const std::string& candidate : candidates) {
       std::optional<fs::path> found = find_existing(directory, candidate);
-      std::error_code error;
-      if (!found || !fs::is_regular_file(*found, error)) continue;
+      if (!found) continue;
       if (is_executable_file(found->string())) {
         search.executable = std::move(found);
         return search;
       }
-      if (!search.not_executable) search.not_executable = std::move(found);
+      std::error_code error;
+      if (!search.not_executable && fs::is_regular_file(*found, error))
+        search.not_executable = std::move(found);
     }
   }
   return search;
