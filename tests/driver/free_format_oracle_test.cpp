@@ -20,9 +20,12 @@
 
 #include "driver/free_format.h"
 #include "driver/line_source.h"
+#include "tests/support/visible.h"
 
 namespace korvanel {
 namespace {
+
+using testing::visible;
 
 namespace fs = std::filesystem;
 
@@ -206,16 +209,6 @@ class ScratchDirectory {
  private:
   fs::path path_;
 };
-
-std::string visible(const std::string& text) {
-  std::string shown = "\"";
-  for (char c : text) {
-    if (c == '\n') shown += "\\n";
-    else if (c == '\t') shown += "\\t";
-    else shown += c;
-  }
-  return shown + "\"";
-}
 
 // Leaves out the inputs on which GNU Fortran is known to differ from the DOS rules.
 // It accepts -2147483648; it reads a real written ".*5" as a repeat of 5; it refuses

@@ -8,23 +8,14 @@
 #include <vector>
 
 #include "driver/line_source.h"
+#include "tests/support/visible.h"
 
 namespace korvanel {
 namespace {
 
-using Status = FreeFormatStatus;
+using testing::visible;
 
-// The input as C++ would write it, quoted, so that blanks, tabs and line ends show.
-std::string visible(const std::string& text) {
-  std::string shown = "\"";
-  for (char c : text) {
-    if (c == '\n') shown += "\\n";
-    else if (c == '\t') shown += "\\t";
-    else if (c == '"') shown += "\\\"";
-    else shown += c;
-  }
-  return shown + "\"";
-}
+using Status = FreeFormatStatus;
 
 std::int32_t read_route_number(const std::string& answer, Status& status) {
   StringLineSource keyboard(answer);

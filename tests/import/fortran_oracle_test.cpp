@@ -22,9 +22,12 @@
 #include "import/grid_geometry.h"
 #include "import/number_field.h"
 #include "import/transformation.h"
+#include "tests/support/visible.h"
 
 namespace korvanel {
 namespace {
+
+using testing::visible;
 
 #ifdef KORVANEL_FORTRAN_ORACLE_DIR
 constexpr const char* kOracleDirectory = KORVANEL_FORTRAN_ORACLE_DIR;
@@ -65,12 +68,6 @@ std::uint32_t hex_bits(const std::string& text) {
 
 std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 float real(std::uint32_t pattern) { return std::bit_cast<float>(pattern); }
-
-std::string visible(std::string_view text) {
-  std::string shown = "\"";
-  for (char c : text) shown += c == '\t' ? std::string("\\t") : std::string(1, c);
-  return shown + "\"";
-}
 
 std::string hex(std::uint32_t pattern) {
   char text[16];

@@ -6,24 +6,15 @@
 
 #include "driver/runtime_error.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/visible.h"
 
 namespace korvanel {
 namespace {
 
+using testing::visible;
+using testing::repeated;
+
 using testing::FakeFileSystem;
-
-std::string visible(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown)
-    if (c == ' ') c = '.';
-  return "\"" + shown + "\"";
-}
-
-std::string repeated(const std::string& line, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += line;
-  return text;
-}
 
 std::optional<GridDescription> read_grid(const std::string& contents) {
   FakeFileSystem files;

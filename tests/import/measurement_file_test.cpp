@@ -5,25 +5,15 @@
 #include <sstream>
 
 #include "tests/support/fake_file_system.h"
+#include "tests/support/visible.h"
 
 namespace korvanel {
 namespace {
 
+using testing::visible;
+using testing::repeated;
+
 using testing::FakeFileSystem;
-
-// Blanks shown as '.', so a failure message shows where they stand.
-std::string visible(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown)
-    if (c == ' ') c = '.';
-  return "\"" + shown + "\"";
-}
-
-std::string repeated(const std::string& line, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += line;
-  return text;
-}
 
 // The console as route 2 leaves it: the route prompt was answered, so its line is
 // closed and no line end is owed.

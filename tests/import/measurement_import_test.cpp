@@ -6,18 +6,14 @@
 
 #include "driver/runtime_error.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/visible.h"
 
 namespace korvanel {
 namespace {
 
-using testing::FakeFileSystem;
+using testing::visible;
 
-std::string visible(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown)
-    if (c == ' ') c = '.';
-  return "\"" + shown + "\"";
-}
+using testing::FakeFileSystem;
 
 // The working directory as the new-domain preparation leaves it for route 2: points
 // scaled by F = 2 about the origin, not turned (C = 1, S = 0); an 11 x 6 grid from

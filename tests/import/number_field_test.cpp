@@ -1,4 +1,5 @@
 #include "import/number_field.h"
+#include "tests/support/visible.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@
 namespace korvanel {
 namespace {
 
-// Quoted, with tabs shown, so that blanks can be counted in a failure message.
-std::string visible(std::string_view text) {
-  std::string shown = "\"";
-  for (char c : text) shown += c == '\t' ? std::string("\\t") : std::string(1, c);
-  return shown + "\"";
-}
+using testing::visible;
 
 // The bit pattern as well, so that -0 and +0 differ.
 std::string described(std::optional<float> value) {

@@ -1,4 +1,5 @@
 #include "import/row_tokenizer.h"
+#include "tests/support/visible.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,14 @@
 namespace korvanel {
 namespace {
 
+using testing::visible;
+
 constexpr int kLineLength = 80;
 
 // The value part of a point row as the reader hands it over: an 80-column buffer.
 std::string line(std::string text) {
   text.resize(kLineLength, ' ');
   return text;
-}
-
-std::string visible(std::string_view text) {
-  std::string shown = "\"";
-  for (char c : text) shown += c == '\t' ? std::string("\\t") : std::string(1, c);
-  return shown + "\"";
 }
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }

@@ -6,18 +6,14 @@
 
 #include "driver/runtime_error.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/visible.h"
 
 namespace korvanel {
 namespace {
 
-using testing::FakeFileSystem;
+using testing::visible;
 
-std::string visible(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown)
-    if (c == ' ') c = '.';
-  return "\"" + shown + "\"";
-}
+using testing::FakeFileSystem;
 
 // The console with nothing owed, as the keyboard read of the route prompt leaves it.
 struct TestConsole {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/command_execution.h"
+#include "tests/support/visible.h"
 
 namespace korvanel::testing {
 
@@ -20,17 +21,5 @@ class RecordingInterpreter : public CommandInterpreter {
     return status;
   }
 };
-
-// A command text with every blank shown as '·' and a NUL as "<NUL>", in quotes, so a
-// failing comparison shows where the blanks are.
-inline std::string visible(std::string_view text) {
-  std::string shown = "\"";
-  for (char c : text) {
-    if (c == ' ') shown += "\xC2\xB7";
-    else if (c == '\0') shown += "<NUL>";
-    else shown += c;
-  }
-  return shown + "\"";
-}
 
 }  // namespace korvanel::testing
