@@ -186,7 +186,9 @@ TEST(Route2Failures, EachFailurePathEndsAsItShould) {
     EXPECT_EQ(visible(result.out), visible(prompt_output() + c.out));
     EXPECT_EQ(result.err, c.err);
     EXPECT_TRUE(same_texts(run.commands(), join({kRoute2Head, c.tail})));
-    if (!c.measurements.empty()) EXPECT_EQ(run.contents("MEASURED.DAT"), c.measurements);
+    if (!c.measurements.empty()) {
+      EXPECT_EQ(run.contents("MEASURED.DAT"), c.measurements);
+    }
   }
 }
 
