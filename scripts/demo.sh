@@ -43,9 +43,13 @@ unset COMSPEC
 run_route() {
   local number=$1 answers=$2
   echo "=== korvanel, route $number"
+  set +e
   (cd "$work" && printf '%b' "$answers" | "$root/$build/korvanel") |
     sed -u -e "s|Enter 1,2,3, or 0: |&$number\n|" -e 's|(Y/N): |&Y\n|'
-  echo "=== korvanel ended with status 0"
+  local status=${PIPESTATUS[0]}
+  set -e
+  echo "=== korvanel ended with status $status"
+  [ "$status" -eq 0 ]
 }
 
 # ILLUS0.LST is the picture that route 2 leaves; the next start-up deletes it.
