@@ -1,7 +1,9 @@
 #include "tests/support/e2e.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -146,6 +148,10 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
         ::close(0);
         break;
     }
+  }
+  if (!error && options.user &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(options.user->gid) != 0 || ::setuid(options.user->uid) != 0)) {
+    error = errno;
   }
   if (!error && !options.working_dir.empty() && ::chdir(options.working_dir.c_str()) != 0) {
     error = errno;
@@ -321,11 +327,13 @@ RunResult run(const RunOptions& options) {
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   const auto kill_group = [&] { ::kill(-pid, SIGKILL); };
 
+  bool watching = static_cast<bool>(options.while_running);
   for (;;) {
     if (!reaped) {
       const pid_t done = ::waitpid(pid, &status, WNOHANG);
       reaped = done == pid;
     }
+    if (watching && !reaped) watching = !options.while_running(pid);
     if (reaped && out.read_end < 0 && err.read_end < 0) break;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -390,6 +398,60 @@ RunResult run(const RunOptions& options) {
     result.signal = WTERMSIG(status);
   }
   return result;
+}
+
+std::optional<HostUser> unprivileged_user() {
+  const passwd* account = ::getpwnam("nobody");
+  if (!account || account->pw_uid == 0) return std::nullopt;
+  return HostUser{account->pw_uid, account->pw_gid};
+}
+
+void hand_over(const fs::path& tree, const HostUser& user) {
+  const auto give = [&](const fs::path& path) {
+    if (::lchown(path.c_str(), user.uid, user.gid) != 0) throw_errno("chown " + path.string(), errno);
+  };
+  give(tree);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree)) give(entry.path());
+}
+
+TreeSnapshot snapshot_tree(const fs::path& root) {
+  TreeSnapshot snapshot;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    EntryState state;
+    const fs::file_status status = entry.symlink_status();
+    state.permissions = status.permissions();
+    if (fs::is_symlink(status)) {
+      state.kind = EntryState::Kind::Symlink;
+      state.bytes = fs::read_symlink(entry.path()).string();
+    } else if (fs::is_directory(status)) {
+      state.kind = EntryState::Kind::Directory;
+    } else if (fs::is_regular_file(status)) {
+      state.kind = EntryState::Kind::File;
+      state.bytes = read_file(entry.path());
+      state.modified = fs::last_write_time(entry.path());
+    }
+    snapshot.emplace(fs::relative(entry.path(), root).string(), std::move(state));
+  }
+  return snapshot;
+}
+
+std::vector<std::string> tree_differences(const TreeSnapshot& before, const TreeSnapshot& after) {
+  std::vector<std::string> differences;
+  for (const auto& [path, state] : before) {
+    const auto now = after.find(path);
+    if (now == after.end()) {
+      differences.push_back("gone: " + path);
+      continue;
+    }
+    if (now->second.kind != state.kind) differences.push_back("changed kind: " + path);
+    if (now->second.permissions != state.permissions) differences.push_back("changed permissions: " + path);
+    if (now->second.bytes != state.bytes) differences.push_back("changed contents: " + path);
+    if (now->second.modified != state.modified) differences.push_back("changed modification time: " + path);
+  }
+  for (const auto& [path, state] : after) {
+    if (before.count(path) == 0) differences.push_back("new: " + path);
+  }
+  return differences;
 }
 
 std::string visible(std::string_view text) {

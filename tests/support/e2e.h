@@ -10,10 +10,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -81,6 +83,20 @@ std::vector<std::string> list_package_files(const fs::path& dir);
 void write_file(const fs::path& file, std::string_view bytes);
 std::string read_file(const fs::path& file);  // throws when it cannot be read
 
+// A host account to run a program under (see RunOptions::user).
+struct HostUser {
+  uid_t uid;
+  gid_t gid;
+};
+
+// An account without privileges ("nobody"), for a test that needs the file system's
+// permission checks, which do not apply to the superuser; nullopt when there is none.
+std::optional<HostUser> unprivileged_user();
+
+// Makes `user` the owner of `tree` and of everything in it (symlinks themselves, not
+// what they point to), so that a program run as that user can work in it.
+void hand_over(const fs::path& tree, const HostUser& user);
+
 enum class Stdin {
   Bytes,    // a pipe that delivers `stdin_bytes`, then end of input
   DevNull,  // /dev/null
@@ -97,6 +113,13 @@ struct RunOptions {
   Stdin stdin_mode = Stdin::DevNull;
   std::string stdin_bytes;
   std::chrono::milliseconds timeout{20000};
+  // Runs the program as this account (no supplementary groups); needs the privilege
+  // to switch to it. The program file and working directory must be open to it.
+  std::optional<HostUser> user;
+  // Called about every 20 ms while the program runs, with its process group (whose id
+  // is the program's pid), until it returns true: for a test that acts on the running
+  // program, such as sending a signal to its group once it has reached some point.
+  std::function<bool(pid_t process_group)> while_running;
 };
 
 struct RunResult {
@@ -112,6 +135,24 @@ struct RunResult {
 // Starts the program in its own process group and waits, collecting its output, at
 // most `timeout`; then the whole group is killed. Throws when it cannot be started.
 RunResult run(const RunOptions& options);
+
+// The state of every entry of a directory tree, keyed by its path relative to the
+// tree's root ("DOC/A.BAY"), the root itself left out: its kind, permission bits,
+// for a regular file its bytes and modification time, for a symlink its target (the
+// link itself, not followed). Two snapshots are equal exactly when nothing in the
+// tree changed, byte for byte.
+struct EntryState {
+  enum class Kind { File, Directory, Symlink, Other } kind = Kind::Other;
+  fs::perms permissions = fs::perms::none;
+  std::string bytes;   // a file's contents, a symlink's target
+  fs::file_time_type modified{};  // files only
+  bool operator==(const EntryState&) const = default;
+};
+using TreeSnapshot = std::map<std::string, EntryState>;
+TreeSnapshot snapshot_tree(const fs::path& root);
+// What changed from `before` to `after`, one line a path ("gone: X", "new: X",
+// "changed contents: X", ...); empty when nothing did.
+std::vector<std::string> tree_differences(const TreeSnapshot& before, const TreeSnapshot& after);
 
 // A text with every blank shown as "·" and other control characters escaped, in
 // double quotes, with its length: "··MELDOR.EXE·01·" (16).
