@@ -64,11 +64,15 @@ show_picture() {
   echo
 }
 
-case $route in
-  1) run_route 1 '1\nY\n'; show_picture ;;
-  2) run_route 2 '2\n'; show_picture ;;
-  3) run_route 2 '2\n'; show_picture; run_route 3 '3\n'; show_picture ;;
-esac
+show_files() {
+  echo
+  echo "=== files left in the working directory"
+  (cd "$work" && find . -type f | sed 's|^\./||' | sort)
+}
 
-echo "=== files left in the working directory"
-(cd "$work" && find . -type f | sed 's|^\./||' | sort)
+# The picture comes last: it is what the run is for.
+case $route in
+  1) run_route 1 '1\nY\n'; show_files; show_picture ;;
+  2) run_route 2 '2\n'; show_files; show_picture ;;
+  3) run_route 2 '2\n'; show_picture; run_route 3 '3\n'; show_files; show_picture ;;
+esac
