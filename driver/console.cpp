@@ -14,6 +14,9 @@ void Console::write_record(std::string_view record, int location, bool /*no_adva
   // The control character is not displayed; an empty record is a single blank.
   if (record.size() > 1) screen_ << record.substr(1);
   line_end_owed_ = true;
+  // Each record goes out at once, so that a screen that cannot be written (a full
+  // disk behind a redirection, a closed output) is noticed at the record that failed.
+  screen_.flush();
   if (!screen_) throw RuntimeError(location, kWriteFailure, IoStatement::Write, kConsoleUnit);
 }
 

@@ -133,6 +133,11 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 
   int error = 0;
   if (::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0) error = errno;
+  if (!error && options.stdout_file) {
+    const int file_fd = ::open(options.stdout_file->c_str(), O_WRONLY);
+    if (file_fd < 0 || (file_fd != 1 && ::dup2(file_fd, 1) < 0)) error = errno;
+    if (file_fd > 1) ::close(file_fd);
+  }
   if (!error) {
     switch (options.stdin_mode) {
       case Stdin::Bytes:
@@ -430,7 +435,8 @@ TreeSnapshot snapshot_tree(const fs::path& root) {
       state.bytes = read_file(entry.path());
       state.modified = fs::last_write_time(entry.path());
     }
-    snapshot.emplace(fs::relative(entry.path(), root).string(), std::move(state));
+    // Lexically: a symlink names its own entry, not what it points to.
+    snapshot.emplace(entry.path().lexically_relative(root).string(), std::move(state));
   }
   return snapshot;
 }

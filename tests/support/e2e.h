@@ -112,6 +112,9 @@ struct RunOptions {
   std::map<std::string, std::optional<std::string>> env;
   Stdin stdin_mode = Stdin::DevNull;
   std::string stdin_bytes;
+  // Standard output goes to this file (opened for writing, e.g. /dev/full) instead of
+  // being collected; RunResult::out stays empty then.
+  std::optional<fs::path> stdout_file;
   std::chrono::milliseconds timeout{20000};
   // Runs the program as this account (no supplementary groups); needs the privilege
   // to switch to it. The program file and working directory must be open to it.
