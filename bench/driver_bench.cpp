@@ -13,6 +13,7 @@
 //
 // Usage: bench_driver [repeats of the route 1 comparison, default 30] [cycle passes, default 10000]
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -134,21 +135,36 @@ int main(int argc, char** argv) {
   const std::string route1_scenario =
       "LANTERMO.EXE * touch DOMAIN.AUX\nDOSKAL.EXE * touch CRTEZ.AUX\n";
 
-  std::vector<double> driver_times, bare_times;
-  for (int i = 0; i < repeats; ++i) {
-    prepare(root, route1_scenario);
-    const Child run = spawn_wait({KORVANEL_BINARY}, driver_environment(root), root / "input", root / "work");
-    driver_times.push_back(run.seconds);
+  // Measured twice: once where the scheduler puts each process, and once with the
+  // bench, the driver and every program on one processor, where neither side gains or
+  // loses by a child waking on another processor than its parent.
+  cpu_set_t all_processors;
+  sched_getaffinity(0, sizeof all_processors, &all_processors);
+  for (const bool one_processor : {false, true}) {
+    if (one_processor) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(sched_getcpu(), &one);
+      sched_setaffinity(0, sizeof one, &one);
+    }
+    std::vector<double> driver_times, bare_times;
+    for (int i = 0; i < repeats; ++i) {
+      prepare(root, route1_scenario);
+      const Child run = spawn_wait({KORVANEL_BINARY}, driver_environment(root), root / "input", root / "work");
+      driver_times.push_back(run.seconds);
 
-    prepare(root, route1_scenario);
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& program : route1_programs(root / "bin"))
-      spawn_wait(program, driver_environment(root), {}, root / "work");
-    bare_times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      prepare(root, route1_scenario);
+      const auto start = std::chrono::steady_clock::now();
+      for (const auto& program : route1_programs(root / "bin"))
+        spawn_wait(program, driver_environment(root), {}, root / "work");
+      bare_times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    const double ratio = median(driver_times) / median(bare_times);
+    std::printf("route 1, whole run (18 programs%s): driver %.2f ms, bare starts %.2f ms, ratio %.3f (target <= 1.15)\n",
+                one_processor ? ", one processor" : "", median(driver_times) * 1e3, median(bare_times) * 1e3,
+                ratio);
   }
-  const double ratio = median(driver_times) / median(bare_times);
-  std::printf("route 1, whole run (18 programs): driver %.2f ms, bare starts %.2f ms, ratio %.3f (target <= 1.15)\n",
-              median(driver_times) * 1e3, median(bare_times) * 1e3, ratio);
+  sched_setaffinity(0, sizeof all_processors, &all_processors);
 
   long rss[2] = {0, 0};
   const int passes[2] = {10, argc > 2 ? std::atoi(argv[2]) : 10000};

@@ -17,7 +17,8 @@ import=$(build/bench/bench_import --benchmark_color=false --benchmark_repetition
 ratio_of() { sed -n "s/.*$1.*ratio \([0-9.]*\).*/\1/p" <<<"$driver"; }
 median_of() { awk -v name="$1" '$1 == name "_median" {print $2}' <<<"$import"; }
 
-route1=$(ratio_of "route 1, whole run")
+route1=$(ratio_of "route 1, whole run (18 programs)")
+route1_one=$(ratio_of "route 1, whole run (18 programs, one processor)")
 memory=$(ratio_of "peak memory")
 memory_kib=$(sed -n 's/.*repeated 10 times: \([0-9]*\) KiB; [0-9]* times: \([0-9]*\) KiB.*/\1 KiB and \2 KiB/p' <<<"$driver")
 start=$(ratio_of "one sibling start")
@@ -30,6 +31,7 @@ cat <<TABLE
 | benchmark | figure | target |
 |---|---|---|
 | whole route 1 run / starting its 18 programs bare | $route1 | at most 1.15 |
+| the same, everything on one processor | $route1_one | at most 1.15 |
 | driver's peak memory, cycle repeated $passes times / 10 times | $memory ($memory_kib) | flat |
 | one sibling start through the command execution / bare posix_spawn+wait | $start | at most 1.1 |
 | spawn_and_wait / bare posix_spawn+wait | $spawn | at most 1.1 |
