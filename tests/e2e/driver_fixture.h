@@ -51,6 +51,21 @@ inline const Texts kRerunDeletes = {
 
 inline std::string prompt_output() { return "\n\nEnter 1,2,3, or 0: "; }
 
+// What the domain programs leave for route 2: DOMAIN.AUX naming `file_name`, with no
+// rotation and no scale, and IZVOR.AUX of a grid of 10 x 10 nodes from (0, 0) with cell
+// size 1 (XMAX 9), of whose ten code groups the first `code_groups` are written. A
+// point at (x, y) then lies at grid coordinates (x, y).
+inline std::string unit_grid_scenario(const std::string& file_name, int code_groups = 10) {
+  std::string scenario = "LANTERMO.EXE * write DOMAIN.AUX " + file_name +
+                         "\n"
+                         "LANTERMO.EXE * append DOMAIN.AUX 7 8 1.0 0.0 1.0\n"
+                         "LANTERMO.EXE * append DOMAIN.AUX 0.0 5.0 0.0\n"
+                         "BARDIX.EXE * write IZVOR.AUX 10 10 0 0.0 9.0 0.0\n"
+                         "BARDIX.EXE * append IZVOR.AUX 1\n";
+  for (int i = 0; i < code_groups; ++i) scenario += "BARDIX.EXE * append IZVOR.AUX 1111111111\n";
+  return scenario;
+}
+
 class DriverRun {
  public:
   DriverRun() {

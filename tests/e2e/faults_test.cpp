@@ -31,20 +31,6 @@ const std::string kNoPoint =
     "No point with a defined concentration    \ninside the frame has been detected.      \n";
 const std::string kFileNameQuestion = "File name missing or blank - please enter file name\nUNIT 13? ";
 
-// The domain programs of route 2 leave a domain naming `file_name` and a grid of 10 x 10
-// nodes from (0, 0) with cell size 1, no rotation, no scale: a measured point (x, y)
-// lands at grid coordinates (x, y).
-std::string grid_scenario(const std::string& file_name) {
-  std::string scenario = "LANTERMO.EXE * write DOMAIN.AUX " + file_name +
-                         "\n"
-                         "LANTERMO.EXE * append DOMAIN.AUX 7 8 1.0 0.0 1.0\n"
-                         "LANTERMO.EXE * append DOMAIN.AUX 0.0 5.0 0.0\n"
-                         "BARDIX.EXE * write IZVOR.AUX 10 10 0 0.0 9.0 0.0\n"
-                         "BARDIX.EXE * append IZVOR.AUX 1\n";
-  for (int i = 0; i < 10; ++i) scenario += "BARDIX.EXE * append IZVOR.AUX 1111111111\n";
-  return scenario;
-}
-
 // A whole number from 1 to 999999 in the 15-character exponent form of TRACON.AUX.
 std::string exponent_form(int value) {
   const std::string digits = std::to_string(value);
@@ -142,7 +128,7 @@ bool check_unwritable(const UnwritableCase& c, const std::optional<HostUser>& us
       fs::permissions(blocker, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
       break;
   }
-  std::string scenario = grid_scenario("MEASURED.DAT");
+  std::string scenario = unit_grid_scenario("MEASURED.DAT");
   if (*c.moved_in) {
     const std::string call = c.moved_in;
     if (std::string(c.file) == "PACKAGE.AUX") scenario += call + " remove PACKAGE.AUX\n";
@@ -244,7 +230,7 @@ struct InputCase {
 
 TEST(FaultStandardInput, ClosedAtEachQuestion) {
   const Texts ask = join({kStartUp, kAfterPrompt, kNewDomainHead, kRoute1Extra});
-  const std::string blank_name = grid_scenario("");
+  const std::string blank_name = unit_grid_scenario("");
   const std::string end_at_route = report(61, 6501, "READ", "CON");
   const std::string end_at_continue = report(130, 6501, "READ", "CON");
   const std::string continue_prompt = "Do you wish to continue the processing? (Y/N): ";
@@ -666,7 +652,7 @@ TEST(FaultConcurrentDrivers, FiftyAtOnceEachGetsItsOwnResult) {
         driver->concentration = 100 + i;
         run.put("POINTS.DAT", "heading\nS," + std::to_string(driver->x) + "," + std::to_string(driver->y) + "," +
                                   std::to_string(driver->concentration) + "\n");
-        run.scenario(grid_scenario("POINTS.DAT") + "RAFTEL.EXE * copy TRACON.AUX tracon.kept\n");
+        run.scenario(unit_grid_scenario("POINTS.DAT") + "RAFTEL.EXE * copy TRACON.AUX tracon.kept\n");
         break;
       case 3:
         for (const char* name : {"DOMAIN.AUX", "IZVOR.AUX", "SLOJ.AUX", "PRODAT.AUX"}) run.put(name);
@@ -758,7 +744,7 @@ TEST(FaultMeasurementFile, UnusualBytesAreReadAsTheRowRulesSay) {
     SCOPED_TRACE(c.name);
     DriverRun run;
     run.put("MEASURED.DAT", c.bytes);
-    run.scenario(grid_scenario("MEASURED.DAT") + "RAFTEL.EXE * copy TRACON.AUX tracon.kept\n");
+    run.scenario(unit_grid_scenario("MEASURED.DAT") + "RAFTEL.EXE * copy TRACON.AUX tracon.kept\n");
     const RunResult result = run.run("2\n");
     ASSERT_TRUE(result.exited()) << result;
     EXPECT_EQ(result.exit_code, 0) << result;

@@ -89,18 +89,6 @@ void fill_with_users_files(DriverRun& run) {
   fs::create_symlink("sub", run.work() / "DIRLINK.AUX");             // a folder
 }
 
-// A grid of 10 x 10 nodes from (0, 0) with cell size 1, no rotation, no scale.
-std::string domain_scenario() {
-  std::string scenario =
-      "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\n"
-      "LANTERMO.EXE * append DOMAIN.AUX 7 8 1.0 0.0 1.0\n"
-      "LANTERMO.EXE * append DOMAIN.AUX 0.0 5.0 0.0\n"
-      "BARDIX.EXE * write IZVOR.AUX 10 10 0 0.0 9.0 0.0\n"
-      "BARDIX.EXE * append IZVOR.AUX 1\n";
-  for (int i = 0; i < 10; ++i) scenario += "BARDIX.EXE * append IZVOR.AUX 1111111111\n";
-  return scenario;
-}
-
 struct RouteRun {
   const char* name;
   std::string input;
@@ -119,7 +107,7 @@ std::vector<RouteRun> route_runs() {
        "LANTERMO.EXE * touch DOMAIN.AUX\nZINFOL.EXE 1 touch LOSE.AUX\n" + results, {}, {},
        "Do you wish to continue the processing? (Y/N): ", ""},
       {"route 2 through to ILLUS0.LST", "2\n",
-       domain_scenario() + "RAFTEL.EXE * touch REZUL.AUX\nQUIMBATE.EXE 2 write VIDEOXXX.AUX the picture\n" + results,
+       unit_grid_scenario("MEASURED.DAT") + "RAFTEL.EXE * touch REZUL.AUX\nQUIMBATE.EXE 2 write VIDEOXXX.AUX the picture\n" + results,
        {}, {}, "", "the picture\r\n"},
       {"route 3 with its domain files", "3\n", results,
        {"DOMAIN.AUX", "IZVOR.AUX", "SLOJ.AUX", "TOPOGH.AUX", "AIRFLUX.AUX", "TEZINE.AUX", "REZUL.AUX", "TOCKE.AUX",

@@ -14,21 +14,6 @@ const Texts kTracerDisplays = {"VERNO2.EXE ", "  PEMRUD.EXE    "};
 const Texts kPictureCommands = {"QUIMBATE.EXE  ", "VERNO3.EXE ", "QUIMBATE.EXE -D"};
 const Texts kFinishing = join({kFinishingHead, {kWipe}});
 
-// A grid of 10 x 10 nodes from (0, 0) with cell size 1 (XMAX 9), no rotation, no scale.
-std::string domain_scenario(const std::string& file_name) {
-  return "LANTERMO.EXE * write DOMAIN.AUX " + file_name +
-         "\n"
-         "LANTERMO.EXE * append DOMAIN.AUX 7 8 1.0 0.0 1.0\n"
-         "LANTERMO.EXE * append DOMAIN.AUX 0.0 5.0 0.0\n"
-         "BARDIX.EXE * write IZVOR.AUX 10 10 0 0.0 9.0 0.0\n"
-         "BARDIX.EXE * append IZVOR.AUX 1\n"
-         "BARDIX.EXE * append IZVOR.AUX 1111111111\n";
-}
-std::string with_grid_codes(std::string scenario) {
-  for (int i = 1; i < 10; ++i) scenario += "BARDIX.EXE * append IZVOR.AUX 1111111111\n";
-  return scenario;
-}
-
 // Three points inside the frame among five; the heading line is skipped.
 const char* const kMeasurements =
     "station survey, tracer A\r\n"
@@ -56,7 +41,7 @@ class Route2 : public ::testing::Test {
  protected:
   DriverRun run;
   void SetUp() override { run.put("MEASURED.DAT", kMeasurements); }
-  void chain(const std::string& more) { run.scenario(with_grid_codes(domain_scenario("MEASURED.DAT")) + more); }
+  void chain(const std::string& more) { run.scenario(unit_grid_scenario("MEASURED.DAT") + more); }
 };
 
 TEST_F(Route2, WholeRunWritesTraconAndKeepsThePictureAsIllus0) {
@@ -92,7 +77,7 @@ TEST_F(Route2, EachBranchOfTheTracerResultChain) {
     SCOPED_TRACE(c.name);
     DriverRun each;
     each.put("MEASURED.DAT", kMeasurements);
-    each.scenario(with_grid_codes(domain_scenario("MEASURED.DAT")) + c.scenario);
+    each.scenario(unit_grid_scenario("MEASURED.DAT") + c.scenario);
     const RunResult result = each.run("2\n");
     ASSERT_EQ(result.exit_code, 0) << result;
     EXPECT_TRUE(same_texts(each.commands(), join({kRoute2Head, c.tail})));
@@ -132,7 +117,7 @@ std::string rows(int count, const char* row) {
 }
 
 std::vector<FailureCase> failure_cases() {
-  const std::string grid = with_grid_codes(domain_scenario("MEASURED.DAT"));
+  const std::string grid = unit_grid_scenario("MEASURED.DAT");
   const std::string no_point = "No point with a defined concentration    \ninside the frame has been detected.      \n";
   return {
       {"measurement file missing: immediate stop, silently", grid, "", "", {}, {}, "", "", 0},
@@ -142,14 +127,14 @@ std::vector<FailureCase> failure_cases() {
        join({kTracerChainHead, {kWipe}}), "The number of data cannot exceed:  100\n", "", 0},
       {"no point inside the frame", grid, "heading\nS,-5,-5,1\nS,0,0,1\n", "", {}, {kWipe}, no_point, "", 0},
       {"no point at all", grid, "heading only\n", "", {}, {kWipe}, no_point, "", 0},
-      {"blank name: the first argument", with_grid_codes(domain_scenario("")), kMeasurements, "",
+      {"blank name: the first argument", unit_grid_scenario(""), kMeasurements, "",
        {"MEASURED.DAT"}, join({kTracerChainHead, {kWipe}}), "", "", 0},
-      {"blank name: asked for, an empty answer asks again", with_grid_codes(domain_scenario("   ")),
+      {"blank name: asked for, an empty answer asks again", unit_grid_scenario("   "),
        kMeasurements, "\n  MEASURED.DAT  \n", {}, join({kTracerChainHead, {kWipe}}),
        "File name missing or blank - please enter file name\nUNIT 13? "
        "File name missing or blank - please enter file name\nUNIT 13? ",
        "", 0},
-      {"blank name: end of input stops at once", with_grid_codes(domain_scenario("")), kMeasurements, "", {}, {},
+      {"blank name: end of input stops at once", unit_grid_scenario(""), kMeasurements, "", {}, {},
        "File name missing or blank - please enter file name\nUNIT 13? ", "", 0},
       {"DOMAIN.AUX record 2 malformed",
        "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 x 1 0 1\n", kMeasurements,
@@ -157,7 +142,7 @@ std::vector<FailureCase> failure_cases() {
       {"DOMAIN.AUX ends before record 3",
        "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n", kMeasurements,
        "", {}, {}, "", report(152, 6501, "READ", "DOMAIN.AUX"), 1},
-      {"IZVOR.AUX missing", domain_scenario("MEASURED.DAT") + "BARDIX.EXE * remove IZVOR.AUX\n", kMeasurements, "",
+      {"IZVOR.AUX missing", unit_grid_scenario("MEASURED.DAT", 1) + "BARDIX.EXE * remove IZVOR.AUX\n", kMeasurements, "",
        {}, {}, "", report(211, 6416, "OPEN", "IZVOR.AUX"), 1},
       {"IZVOR.AUX record 1 short: wipe and stop, no message",
        "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n"
@@ -167,9 +152,9 @@ std::vector<FailureCase> failure_cases() {
        "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n"
        "LANTERMO.EXE * append DOMAIN.AUX 0 0 0\nBARDIX.EXE * write IZVOR.AUX 10 10 0 0.0 9.0 0.0\n",
        kMeasurements, "", {}, {}, "", report(214, 6501, "READ", "IZVOR.AUX"), 1},
-      {"IZVOR.AUX code group with a letter", domain_scenario("MEASURED.DAT") + "BARDIX.EXE * append IZVOR.AUX 11x\n",
+      {"IZVOR.AUX code group with a letter", unit_grid_scenario("MEASURED.DAT", 1) + "BARDIX.EXE * append IZVOR.AUX 11x\n",
        kMeasurements, "", {}, {}, "", report(216, 6101, "READ", "IZVOR.AUX"), 1},
-      {"IZVOR.AUX code groups missing", domain_scenario("MEASURED.DAT"), kMeasurements, "", {}, {}, "",
+      {"IZVOR.AUX code groups missing", unit_grid_scenario("MEASURED.DAT", 1), kMeasurements, "", {}, {}, "",
        report(216, 6501, "READ", "IZVOR.AUX"), 1},
   };
 }
@@ -208,7 +193,7 @@ TEST(Route2Failures, TraconThatCannotBeWrittenIsARunTimeError) {
     SCOPED_TRACE(c.name);
     DriverRun run;
     run.put("MEASURED.DAT", kMeasurements);
-    run.scenario(with_grid_codes(domain_scenario("MEASURED.DAT")));
+    run.scenario(unit_grid_scenario("MEASURED.DAT"));
     c.prepare(run);
     const RunResult result = run.run("2\n");
     EXPECT_EQ(result.exit_code, 1) << result;
