@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
-needed=(cmake g++ make libgtest-dev googletest libbenchmark-dev gfortran tmux clang libclang-rt-dev)
+needed=(cmake g++ make libgtest-dev googletest libbenchmark-dev gfortran tmux)
 missing=()
 for package in "${needed[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
