@@ -666,7 +666,8 @@ TEST(FaultConcurrentDrivers, FiftyAtOnceEachGetsItsOwnResult) {
   for (const auto& driver : drivers) {
     const std::string input = driver->route == 1 ? "1\nY\n" : std::to_string(driver->route) + "\n";
     RunOptions options = driver->run.options(input);
-    options.timeout = std::chrono::milliseconds(30000);
+    // Only against a hang: fifty at once take 16 s on 2 cores under the sanitizers.
+    options.timeout = std::chrono::milliseconds(120000);
     results.push_back(std::async(std::launch::async, [options] { return e2e::run(options); }));
   }
   for (int i = 0; i < kDrivers; ++i) {
