@@ -2,8 +2,9 @@
 //
 // 1. A whole route 1 run (computation cycle, displays, finishing chain) with sibling
 //    programs that do nothing, against starting the same programs bare with
-//    posix_spawn and waiting for each. The driver runs without COMSPEC, so the
-//    built-in interpreter carries the shell commands out in-process.
+//    posix_spawn and waiting for each, from this process and from a process of their
+//    own. The driver runs without COMSPEC, so the built-in interpreter carries the
+//    shell commands out in-process.
 // 2. The driver's peak resident memory over a computation cycle that repeats 10 times
 //    and 10,000 times: it must stay flat.
 //
@@ -135,9 +136,18 @@ int main(int argc, char** argv) {
   const std::string route1_scenario =
       "LANTERMO.EXE * touch DOMAIN.AUX\nDOSKAL.EXE * touch CRTEZ.AUX\n";
 
-  // Measured twice: once where the scheduler puts each process, and once with the
-  // bench, the driver and every program on one processor, where neither side gains or
-  // loses by a child waking on another processor than its parent.
+  // The driver's run against two baselines that start the same programs bare: a loop
+  // in this long-running process, and a process of its own started as the driver is
+  // (bare_starter), which pays for being young as the driver does: its first program
+  // starts cost more than those of a process that has run for a while. Each is
+  // measured where the scheduler puts the processes and with everything on one
+  // processor, where no child wakes on another processor than its parent.
+  std::vector<std::string> starter_argv = {BARE_STARTER_BINARY, (root / "bin").string()};
+  for (const auto& program : route1_programs(root / "bin")) {
+    std::string spec = fs::path(program[0]).filename().string();
+    if (program.size() > 1) spec += ":" + program[1];
+    starter_argv.push_back(spec);
+  }
   cpu_set_t all_processors;
   sched_getaffinity(0, sizeof all_processors, &all_processors);
   for (const bool one_processor : {false, true}) {
@@ -147,22 +157,27 @@ int main(int argc, char** argv) {
       CPU_SET(sched_getcpu(), &one);
       sched_setaffinity(0, sizeof one, &one);
     }
-    std::vector<double> driver_times, bare_times;
+    std::vector<double> driver_times, loop_times, starter_times;
     for (int i = 0; i < repeats; ++i) {
       prepare(root, route1_scenario);
-      const Child run = spawn_wait({KORVANEL_BINARY}, driver_environment(root), root / "input", root / "work");
-      driver_times.push_back(run.seconds);
+      driver_times.push_back(
+          spawn_wait({KORVANEL_BINARY}, driver_environment(root), root / "input", root / "work").seconds);
 
       prepare(root, route1_scenario);
       const auto start = std::chrono::steady_clock::now();
       for (const auto& program : route1_programs(root / "bin"))
         spawn_wait(program, driver_environment(root), {}, root / "work");
-      bare_times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      loop_times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+      prepare(root, route1_scenario);
+      starter_times.push_back(spawn_wait(starter_argv, driver_environment(root), {}, root / "work").seconds);
     }
-    const double ratio = median(driver_times) / median(bare_times);
-    std::printf("route 1, whole run (18 programs%s): driver %.2f ms, bare starts %.2f ms, ratio %.3f (target <= 1.15)\n",
-                one_processor ? ", one processor" : "", median(driver_times) * 1e3, median(bare_times) * 1e3,
-                ratio);
+    const char* where = one_processor ? ", one processor" : "";
+    const double driver = median(driver_times);
+    std::printf("route 1 whole run / bare loop%s: driver %.2f ms, 18 programs started bare %.2f ms, ratio %.3f (target <= 1.15)\n",
+                where, driver * 1e3, median(loop_times) * 1e3, driver / median(loop_times));
+    std::printf("route 1 whole run / bare starter process%s: driver %.2f ms, 18 programs started bare %.2f ms, ratio %.3f (target <= 1.15)\n",
+                where, driver * 1e3, median(starter_times) * 1e3, driver / median(starter_times));
   }
   sched_setaffinity(0, sizeof all_processors, &all_processors);
 

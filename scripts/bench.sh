@@ -17,8 +17,10 @@ import=$(build/bench/bench_import --benchmark_color=false --benchmark_repetition
 ratio_of() { sed -n "s/.*$1.*ratio \([0-9.]*\).*/\1/p" <<<"$driver"; }
 median_of() { awk -v name="$1" '$1 == name "_median" {print $2}' <<<"$import"; }
 
-route1=$(ratio_of "route 1, whole run (18 programs)")
-route1_one=$(ratio_of "route 1, whole run (18 programs, one processor)")
+loop=$(ratio_of "route 1 whole run \/ bare loop:")
+loop_one=$(ratio_of "route 1 whole run \/ bare loop, one processor:")
+starter=$(ratio_of "route 1 whole run \/ bare starter process:")
+starter_one=$(ratio_of "route 1 whole run \/ bare starter process, one processor:")
 memory=$(ratio_of "peak memory")
 memory_kib=$(sed -n 's/.*repeated 10 times: \([0-9]*\) KiB; [0-9]* times: \([0-9]*\) KiB.*/\1 KiB and \2 KiB/p' <<<"$driver")
 start=$(ratio_of "one sibling start")
@@ -30,8 +32,10 @@ import_ratio=$(awk -v a="$(median_of BM_MeasurementImport)" -v b="$(median_of BM
 cat <<TABLE
 | benchmark | figure | target |
 |---|---|---|
-| whole route 1 run / starting its 18 programs bare | $route1 | at most 1.15 |
-| the same, everything on one processor | $route1_one | at most 1.15 |
+| whole route 1 run / its 18 programs started bare by a process of their own | $starter | at most 1.15 |
+| the same, everything on one processor | $starter_one | at most 1.15 |
+| whole route 1 run / its 18 programs started bare by the benchmark itself | $loop | at most 1.15 |
+| the same, everything on one processor | $loop_one | at most 1.15 |
 | driver's peak memory, cycle repeated $passes times / 10 times | $memory ($memory_kib) | flat |
 | one sibling start through the command execution / bare posix_spawn+wait | $start | at most 1.1 |
 | spawn_and_wait / bare posix_spawn+wait | $spawn | at most 1.1 |
