@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string bin = argv[1];
   for (int i = 2; i < argc; ++i) {
-    const std::string spec = argv[i];
-    const std::size_t colon = spec.find(':');
-    const std::string path = bin + "/" + spec.substr(0, colon);
-    const std::string argument = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    const std::string entry = argv[i];
+    const std::size_t colon = entry.find(':');
+    const std::string path = bin + "/" + entry.substr(0, colon);
+    const std::string argument = colon == std::string::npos ? "" : entry.substr(colon + 1);
     std::vector<char*> args{const_cast<char*>(path.c_str())};
     if (!argument.empty()) args.push_back(const_cast<char*>(argument.c_str()));
     args.push_back(nullptr);

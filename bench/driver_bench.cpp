@@ -144,9 +144,9 @@ int main(int argc, char** argv) {
   // processor, where no child wakes on another processor than its parent.
   std::vector<std::string> starter_argv = {BARE_STARTER_BINARY, (root / "bin").string()};
   for (const auto& program : route1_programs(root / "bin")) {
-    std::string spec = fs::path(program[0]).filename().string();
-    if (program.size() > 1) spec += ":" + program[1];
-    starter_argv.push_back(spec);
+    std::string entry = fs::path(program[0]).filename().string();
+    if (program.size() > 1) entry += ":" + program[1];
+    starter_argv.push_back(entry);
   }
   cpu_set_t all_processors;
   sched_getaffinity(0, sizeof all_processors, &all_processors);
