@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <string_view>
-#include <vector>
 
 #include "interp/interpreter.h"
 #include "interp/process.h"
+#include "interp/program_search.h"
 
 namespace korvanel {
 namespace {
@@ -27,19 +26,12 @@ std::optional<std::string> find_interpreter_program() {
   if (const char* comspec = std::getenv("COMSPEC"); comspec && *comspec) {
     if (kcmd::is_executable_file(comspec)) return std::string(comspec);
   }
+  // The working directory, then PATH: the folders a program is looked for in.
   std::error_code ignored;
-  if (auto here = executable_command_com(std::filesystem::current_path(ignored))) return here;
-  if (const char* path = std::getenv("PATH")) {
-    std::string_view rest(path);
-    while (true) {
-      const std::size_t colon = rest.find(':');
-      std::string_view dir = rest.substr(0, colon);
-      // An empty PATH entry means the working directory, as the shells take it.
-      if (auto found = executable_command_com(dir.empty() ? "." : std::filesystem::path(dir)))
-        return found;
-      if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
-    }
+  const std::filesystem::path here = std::filesystem::current_path(ignored);
+  const char* path = std::getenv("PATH");
+  for (const std::filesystem::path& dir : kcmd::program_directories("command.com", path ? path : "")) {
+    if (auto found = executable_command_com(dir == "." ? here : dir)) return found;
   }
   return std::nullopt;
 }
