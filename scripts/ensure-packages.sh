@@ -6,8 +6,10 @@
 # aarch64 MPFR (the tests on a second CPU), groff and man-db (the manual pages) and GNU
 # time (peak memory of the hostile-input tests).
 set -euo pipefail
+# A library installed for two architectures must be asked for with its own.
+native=$(dpkg --print-architecture)
 needed=(cmake g++ make libgtest-dev googletest libbenchmark-dev gfortran tmux
-        dosbox nasm libmpfr-dev libgmp-dev
+        dosbox nasm "libmpfr-dev:$native" "libgmp-dev:$native"
         g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 libgmp-dev:arm64
         groff man-db time)
 sudo_cmd=()
