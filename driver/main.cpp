@@ -1,15 +1,22 @@
 // korvanel: the driver of the modelling package. Started in the package's working
 // directory; takes no arguments of its own (the first one is used only as the
-// measurement file name when DOMAIN.AUX names none).
+// measurement file name when DOMAIN.AUX names none), but --help, -h and --version.
 #include <iostream>
 
 #include "driver/console.h"
 #include "driver/driver.h"
 #include "driver/host_interpreter.h"
+#include "driver/usage.h"
 #include "interp/dos_names.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(true);
+  // --help, -h and --version answer before anything looks at the working directory.
+  if (const auto text = korvanel::informational_text(argc > 1 ? std::optional<std::string_view>(argv[1])
+                                                               : std::nullopt)) {
+    std::cout << *text << std::flush;
+    return std::cout ? 0 : 1;
+  }
   // Nothing but the driver and the one program it waits for touches the working
   // directory during the run; the driver reports its own changes, each program's end
   // and each wait for the keyboard, so a folder need not be read again in between.

@@ -11,6 +11,15 @@
 #include "interp/messages.h"
 
 int main(int argc, char** argv) {
+  // Asked for, the usage goes to standard output; after a wrong start, to standard error.
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fwrite(kcmd::messages::kUsage.data(), 1, kcmd::messages::kUsage.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::fputs("kcmd " KORVANEL_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (argc < 3 || !kcmd::equals_keyword(argv[1], "/c")) {
     std::fwrite(kcmd::messages::kUsage.data(), 1, kcmd::messages::kUsage.size(), stderr);
     return 1;

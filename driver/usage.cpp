@@ -1,0 +1,49 @@
+#include "driver/usage.h"
+
+namespace korvanel {
+namespace {
+
+// KORVANEL_VERSION comes from the build: the project's version in CMakeLists.txt.
+constexpr std::string_view kVersion = "korvanel " KORVANEL_VERSION "\n";
+
+constexpr std::string_view kUsage =
+    "Usage: korvanel [MEASUREMENT-FILE]\n"
+    "       korvanel --help | -h | --version\n"
+    "\n"
+    "The driver of the modelling package. Start it in the package's working directory:\n"
+    "every file it names is in the current folder. It deletes what an earlier run left\n"
+    "(ILLUS0.LST, RECENICE.AUX, CRTEZ.AUX, DOPUN2.AUX), writes PACKAGE.AUX, runs\n"
+    "TIVOR.EXE 10 and MELDOR.EXE 01, then asks for a route:\n"
+    "\n"
+    "  1       a new model domain, then the computation cycle and the result displays\n"
+    "  2       a new model domain, then the measured points as tracers (TRACON.AUX)\n"
+    "  3       the computation again on the model domain already in the folder\n"
+    "  0       stop at once (so does a negative number)\n"
+    "\n"
+    "Each route is a fixed chain of sibling programs and commands, steered by which\n"
+    "interchange files they leave. A route ends by deleting every *.AUX file of the\n"
+    "folder, but for two early stops: route 3 without its domain files, and route 2\n"
+    "without its measurement file.\n"
+    "\n"
+    "MEASUREMENT-FILE  the measurement file of route 2, read only when DOMAIN.AUX\n"
+    "                  names none.\n"
+    "\n"
+    "Environment:\n"
+    "  COMSPEC   the command interpreter: started as COMSPEC /c TEXT for every command;\n"
+    "            without it, command.com in the folder or along PATH, else the built-in\n"
+    "            interpreter (the same as kcmd)\n"
+    "  PATH      where sibling programs and command.com are looked for, after the folder\n"
+    "\n"
+    "Exit status: 0 after every ending of a run, 1 after a run-time error report\n"
+    "(KORVANEL(n) : run-time error Fnnnn: ...) on standard error.\n"
+    "See korvanel(1).\n";
+
+}  // namespace
+
+std::optional<std::string_view> informational_text(std::optional<std::string_view> first_argument) {
+  if (first_argument == "--help" || first_argument == "-h") return kUsage;
+  if (first_argument == "--version") return kVersion;
+  return std::nullopt;
+}
+
+}  // namespace korvanel
