@@ -21,6 +21,15 @@ int fail(const Console& console, std::string_view message) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// A matched file as the user would name it: as found from the working directory, in
+// the host's spelling, with DOS's separator ("DOC\\WELLS.BAY").
+std::string shown_name(const fs::path& file) {
+  std::string name = file.lexically_normal().string();
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
 std::size_t last_component_start(std::string_view name) {
   std::size_t start = name.size();
   while (start > 0 && !is_separator(name[start - 1])) --start;
@@ -52,11 +61,12 @@ ListedFile listed(const fs::path& file) {
 int delete_files(const std::vector<std::string>& arguments, const Console& console) {
   if (arguments.size() != 1) return fail(console, messages::kInvalidParameterCount);
   const std::vector<fs::path> files = match_files(".", arguments[0]);
-  if (files.empty()) return fail(console, messages::kFileNotFound);
+  if (files.empty()) return fail(console, messages::naming(messages::kFileNotFound, arguments[0]));
   int status = 0;
   for (const fs::path& file : files) {
     std::error_code error;
-    if (!fs::remove(file, error) || error) status = fail(console, messages::kAccessDenied);
+    if (!fs::remove(file, error) || error)
+      status = fail(console, messages::naming(messages::kAccessDenied, shown_name(file)));
     note_directory_change();
   }
   return status;
@@ -66,17 +76,20 @@ int rename_file(const std::vector<std::string>& arguments, const Console& consol
   if (arguments.size() != 2) return fail(console, messages::kInvalidParameterCount);
   const std::string& old_name = arguments[0];
   const std::string& new_name = arguments[1];
-  if (has_wildcard(old_name) || has_wildcard(new_name) || last_component_start(new_name) != 0)
-    return fail(console, messages::kInvalidParameter);
+  if (has_wildcard(old_name))
+    return fail(console, messages::naming(messages::kInvalidParameter, old_name));
+  if (has_wildcard(new_name) || last_component_start(new_name) != 0)
+    return fail(console, messages::naming(messages::kInvalidParameter, new_name));
   std::error_code error;
   const std::optional<fs::path> source = find_existing(".", old_name);
   if (!source || !fs::is_regular_file(*source, error))
-    return fail(console, messages::kDuplicateOrNotFound);
+    return fail(console, messages::naming(messages::kDuplicateOrNotFound, old_name));
   const fs::path directory = source->parent_path();
-  if (find_existing(directory, new_name)) return fail(console, messages::kDuplicateOrNotFound);
+  if (find_existing(directory, new_name))
+    return fail(console, messages::naming(messages::kDuplicateOrNotFound, new_name));
   fs::rename(*source, directory / new_name, error);
   note_directory_change();
-  return error ? fail(console, messages::kAccessDenied) : 0;
+  return error ? fail(console, messages::naming(messages::kAccessDenied, old_name)) : 0;
 }
 
 int list_directory(const std::vector<std::string>& arguments, const Console& console) {

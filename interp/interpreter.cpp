@@ -35,13 +35,14 @@ int run_program(const CommandLine& line, const Console& console) {
   }
   if (search.not_executable)
     return fail(console, messages::cannot_execute(line.command, std::strerror(EACCES)));
-  return fail(console, messages::kBadCommand);
+  return fail(console, messages::naming(messages::kBadCommand, line.command));
 }
 
 int run_line(const CommandLine& line, const Console& console) {
   if (line.command.empty()) {
     // A blank command does nothing; a text that starts with a switch names no command.
-    return builtin_arguments(line.tail).empty() ? 0 : fail(console, messages::kBadCommand);
+    const std::vector<std::string> words = builtin_arguments(line.tail);
+    return words.empty() ? 0 : fail(console, messages::naming(messages::kBadCommand, words.front()));
   }
   if (equals_keyword(line.command, "IF")) {
     const std::optional<IfExist> condition = parse_if_exist(line.tail);
@@ -72,7 +73,7 @@ int run_command_text(std::string_view text, const Console& console) {
   const std::filesystem::path target = host_path(".", *line.output_file);
   std::FILE* output = std::fopen(target.c_str(), line.append_output ? "ab" : "wb");
   note_directory_change();
-  if (output == nullptr) return fail(console, messages::kFileCreationError);
+  if (output == nullptr) return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
   const int status = run_line(line, {output, console.err});
   std::fclose(output);
   return status;

@@ -7,15 +7,23 @@
 
 namespace kcmd::messages {
 
-inline constexpr std::string_view kBadCommand = "Bad command or file name\n";
-inline constexpr std::string_view kFileNotFound = "File not found\n";
-inline constexpr std::string_view kDuplicateOrNotFound = "Duplicate file name or file not found\n";
+// DOS's own words come first, so that what users and scripts know still matches; a
+// message about a command, a file or a program then names it: "Bad command or file
+// name - TIVOR.EXE".
+inline std::string naming(std::string_view dos_words, std::string_view what) {
+  return std::string(dos_words) + " - " + std::string(what) + "\n";
+}
+
+inline constexpr std::string_view kBadCommand = "Bad command or file name";
+inline constexpr std::string_view kFileNotFound = "File not found";
+inline constexpr std::string_view kDuplicateOrNotFound = "Duplicate file name or file not found";
+// REN renames one file within its directory: no wildcard, no directory in the new name.
+inline constexpr std::string_view kInvalidParameter = "Invalid parameter";
+inline constexpr std::string_view kAccessDenied = "Access denied";
+inline constexpr std::string_view kFileCreationError = "File creation error";
+// Nothing to name in these.
 inline constexpr std::string_view kSyntaxError = "Syntax error\n";
 inline constexpr std::string_view kInvalidParameterCount = "Invalid number of parameters\n";
-// REN renames one file within its directory: no wildcard, no directory in the new name.
-inline constexpr std::string_view kInvalidParameter = "Invalid parameter\n";
-inline constexpr std::string_view kAccessDenied = "Access denied\n";
-inline constexpr std::string_view kFileCreationError = "File creation error\n";
 inline constexpr std::string_view kUsage =
     "usage: kcmd /c command-text\n"
     "Carries out one command text as the DOS command interpreter does.\n";

@@ -478,11 +478,11 @@ TEST(FaultSiblingProgram, MissingOrNotExecutableTheDriverGoesOn) {
   const Texts commands =
       join({kStartUp, kAfterPrompt, kNewDomainHead, kRoute1Extra, kDomainPrograms, {"  JORPEL.EXE    "}, kCyclePass,
             kResultDisplays, {"VERNO3.EXE "}, kFinishingHead, {kWipe}});
-  const std::string bad = "Bad command or file name\n";
-  const std::string err = bad /* KELB.EXE */ + bad /* GORVI.EXE */ +
+  const std::string err = "Bad command or file name - KELB.EXE\n"
+                          "Bad command or file name - GORVI.EXE\n"
                           "Cannot execute BRONSIL.EXE: Permission denied\n"
-                          "Cannot execute VERNO2.EXE: Permission denied\n" +
-                          bad /* VERNO3.EXE */;
+                          "Cannot execute VERNO2.EXE: Permission denied\n"
+                          "Bad command or file name - VERNO3.EXE\n";
   for (Interpreter interpreter : {Interpreter::Recording, Interpreter::BuiltIn}) {
     SCOPED_TRACE(interpreter_name(interpreter));
     DriverRun run;

@@ -70,7 +70,7 @@ TEST_F(Interpreter, ADirectoryNamedLikeAFileNeverExists) {
   EXPECT_EQ(run("IF EXIST LOSE.AUX DEL LOSE.AUX"), 0);
   EXPECT_EQ(run("IF EXIST *.AUX DEL *.AUX "), 0);
   EXPECT_EQ(run("IF NOT EXIST LOSE.AUX DEL TRAP.AUX"), 1);
-  EXPECT_EQ(messages(), "File not found\n");
+  EXPECT_EQ(messages(), "File not found - TRAP.AUX\n");
   EXPECT_TRUE(fs::is_directory("LOSE.AUX"));
   EXPECT_TRUE(fs::is_directory("TRAP.AUX"));
 }
@@ -107,9 +107,9 @@ TEST_F(Interpreter, DeleteSaysWhatWentWrong) {
     std::string_view text;
     std::string_view message;
   } failures[] = {
-      {"DEL RECENICE.AUX", "File not found\n"},
-      {"ERASE *.AUX", "File not found\n"},
-      {"DEL DOC\\*.BAY", "File not found\n"},
+      {"DEL RECENICE.AUX", "File not found - RECENICE.AUX\n"},
+      {"ERASE *.AUX", "File not found - *.AUX\n"},
+      {"DEL DOC\\*.BAY", "File not found - DOC\\*.BAY\n"},
       {"DEL", "Invalid number of parameters\n"},
       {"DEL A.AUX B.AUX", "Invalid number of parameters\n"},
   };
@@ -139,12 +139,12 @@ TEST_F(Interpreter, RenameRefusesAMissingSourceOrATakenName) {
     std::string_view text;
     std::string_view message;
   } failures[] = {
-      {"REN VIDEOXXX.AUX ILLUS0.LST", "Duplicate file name or file not found\n"},
-      {"REN VIDEOXXX.AUX SUB", "Duplicate file name or file not found\n"},
-      {"REN MISSING.AUX NEW.AUX", "Duplicate file name or file not found\n"},
-      {"REN SUB NEW", "Duplicate file name or file not found\n"},
-      {"REN *.AUX *.OLD", "Invalid parameter\n"},
-      {"REN VIDEOXXX.AUX SUB\\X.AUX", "Invalid parameter\n"},
+      {"REN VIDEOXXX.AUX ILLUS0.LST", "Duplicate file name or file not found - ILLUS0.LST\n"},
+      {"REN VIDEOXXX.AUX SUB", "Duplicate file name or file not found - SUB\n"},
+      {"REN MISSING.AUX NEW.AUX", "Duplicate file name or file not found - MISSING.AUX\n"},
+      {"REN SUB NEW", "Duplicate file name or file not found - SUB\n"},
+      {"REN *.AUX *.OLD", "Invalid parameter - *.AUX\n"},
+      {"REN VIDEOXXX.AUX SUB\\X.AUX", "Invalid parameter - SUB\\X.AUX\n"},
       {"REN VIDEOXXX.AUX", "Invalid number of parameters\n"},
   };
   for (const auto& failure : failures) {
@@ -239,7 +239,7 @@ TEST_F(Interpreter, RedirectionEmptiesTheFileBeforeTheCommandRuns) {
   write_file("OUT.TXT", "earlier");
   EXPECT_EQ(run("DEL NOPE.AUX>OUT.TXT"), 1);
   EXPECT_EQ(read_file("OUT.TXT"), "");
-  EXPECT_EQ(messages(), "File not found\n");  // messages never go into the file
+  EXPECT_EQ(messages(), "File not found - NOPE.AUX\n");  // messages never go into the file
   EXPECT_EQ(run(">NEW.TXT"), 0);
   EXPECT_TRUE(exists("NEW.TXT"));
   EXPECT_EQ(run("DIR KELB >>NEW.TXT"), 1);
@@ -258,9 +258,9 @@ TEST_F(Interpreter, MalformedCommandsGetDosMessages) {
       {"IF EXIST", "Syntax error\n"},
       {"IF ERRORLEVEL 1 DEL LOSE.AUX", "Syntax error\n"},
       {"DIR >", "Syntax error\n"},
-      {"DIR>NODIR\\OUT.TXT", "File creation error\n"},
-      {"DIR>SUB", "File creation error\n"},
-      {"/C DEL X", "Bad command or file name\n"},
+      {"DIR>NODIR\\OUT.TXT", "File creation error - NODIR\\OUT.TXT\n"},
+      {"DIR>SUB", "File creation error - SUB\n"},
+      {"/C DEL X", "Bad command or file name - /C\n"},
   };
   for (const auto& failure : failures) {
     testing::CapturedStream own_err;

@@ -38,7 +38,7 @@ TEST_F(KcmdProgram, CarriesOutTheCommandTextAfterSlashC) {
   EXPECT_EQ(kcmd({"/c", "DEL", "SADA.AUX"}), 0);  // words after /c joined as on a DOS line
   EXPECT_FALSE(testing::exists("SADA.AUX"));
   EXPECT_EQ(kcmd({"/c", "DEL LOSE.AUX"}), 1);
-  EXPECT_EQ(err.text(), "File not found\n");
+  EXPECT_EQ(err.text(), "File not found - LOSE.AUX\n");
 }
 
 TEST_F(KcmdProgram, StartsProgramsAndPassesTheirEnding) {
@@ -52,7 +52,7 @@ TEST_F(KcmdProgram, StartsProgramsAndPassesTheirEnding) {
   // A program ended by Ctrl-C ends the interpreter the same way.
   EXPECT_EQ(kcmd_with_path(bin, "  DOSKAL.EXE    "), 0x100 | SIGINT);
   EXPECT_EQ(kcmd_with_path(bin, "  MELDOR.EXE 05 "), 1);
-  EXPECT_EQ(err.text(), "argv_echo: done\nBad command or file name\n");
+  EXPECT_EQ(err.text(), "argv_echo: done\nBad command or file name - MELDOR.EXE\n");
 }
 
 TEST_F(KcmdProgram, ExplainsHowToStartItWithoutSlashCAndText) {

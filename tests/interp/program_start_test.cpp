@@ -97,8 +97,8 @@ TEST_F(ProgramStart, ReportsAProgramNotFoundOrNotRunnable) {
     std::string_view text;
     std::string_view message;
   } failures[] = {
-      {"  MELDOR.EXE 01 ", "Bad command or file name\n"},
-      {"SETUP.BAT", "Bad command or file name\n"},
+      {"  MELDOR.EXE 01 ", "Bad command or file name - MELDOR.EXE\n"},
+      {"SETUP.BAT", "Bad command or file name - SETUP.BAT\n"},
       {"   GORVI.EXE    ", "Cannot execute GORVI.EXE: Permission denied\n"},
       {" WELMONT.EXE    ", "Cannot execute WELMONT.EXE: Exec format error\n"},
   };
