@@ -9,20 +9,18 @@
 namespace kcmd {
 namespace fs = std::filesystem;
 
-std::vector<std::string> program_candidates(std::string_view command_word) {
+ProgramNames program_names(std::string_view command_word) {
   const std::size_t separator = command_word.rfind('\\');
   const std::string_view name =
       separator == std::string_view::npos ? command_word : command_word.substr(separator + 1);
   const std::size_t dot = name.rfind('.');
-  const std::string_view base = name.substr(0, dot);
+  const std::string base(name.substr(0, dot));
   if (base.empty()) return {};
-  if (dot == std::string_view::npos || dot + 1 == name.size()) {
-    const std::string bare(base);
-    return {bare + ".COM", bare + ".EXE", bare};
-  }
+  if (dot == std::string_view::npos || dot + 1 == name.size())
+    return {{base + ".COM", base + ".EXE"}, base};
   const std::string_view extension = name.substr(dot + 1);
   if (!equals_keyword(extension, "EXE") && !equals_keyword(extension, "COM")) return {};
-  return {std::string(name), std::string(base)};
+  return {{std::string(name)}, base};
 }
 
 std::vector<fs::path> program_directories(std::string_view command_word,
@@ -46,23 +44,37 @@ std::vector<fs::path> program_directories(std::string_view command_word,
   return directories;
 }
 
-ProgramSearch find_program(std::string_view command_word, std::string_view path_variable) {
-  ProgramSearch search;
-  const std::vector<std::string> candidates = program_candidates(command_word);
-  if (candidates.empty()) return search;
-  for (const fs::path& directory : program_directories(command_word, path_variable)) {
-    for (const std::string& candidate : candidates) {
-      std::optional<fs::path> found = find_existing(directory, candidate);
+namespace {
+
+// Looks for the names in each directory in turn; true when a program that can run was
+// found. The first file found that cannot run is kept for the message.
+bool search_directories(const std::vector<fs::path>& directories,
+                        const std::vector<std::string>& names, ProgramSearch& search) {
+  for (const fs::path& directory : directories) {
+    for (const std::string& name : names) {
+      std::optional<fs::path> found = find_existing(directory, name);
       if (!found) continue;
       if (is_executable_file(found->string())) {
         search.executable = std::move(found);
-        return search;
+        return true;
       }
       std::error_code error;
       if (!search.not_executable && fs::is_regular_file(*found, error))
         search.not_executable = std::move(found);
     }
   }
+  return false;
+}
+
+}  // namespace
+
+ProgramSearch find_program(std::string_view command_word, std::string_view path_variable) {
+  ProgramSearch search;
+  const ProgramNames names = program_names(command_word);
+  if (names.dos_names.empty()) return search;
+  const std::vector<fs::path> directories = program_directories(command_word, path_variable);
+  if (search_directories(directories, names.dos_names, search)) return search;
+  search_directories(directories, {names.host_name}, search);
   return search;
 }
 

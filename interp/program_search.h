@@ -1,7 +1,10 @@
 // Finding the program a command word names, as DOS does: in the working directory
 // first, then in each directory of PATH, case-insensitively. DOS runs only .COM and
-// .EXE programs here (batch files are not run); a host program usually has no
-// extension, so each DOS name also finds a host file without one.
+// .EXE programs here (batch files are not run). A host program usually has no
+// extension, so a DOS name also finds a host file without one; but DOS itself never
+// ran such a file, so that convenience never wins over a real match: the DOS names
+// are looked for in every directory first, and the host name only when none of them
+// is there to be run.
 #pragma once
 
 #include <filesystem>
@@ -12,10 +15,15 @@
 
 namespace kcmd {
 
-// The names to look for in each directory, in order: "GORVI.EXE" gives "GORVI.EXE",
-// "GORVI"; "KELB" gives "KELB.COM", "KELB.EXE", "KELB" (DOS tries .COM before .EXE).
-// Empty for any other extension, which DOS does not run.
-std::vector<std::string> program_candidates(std::string_view command_word);
+// The names to look for: "GORVI.EXE" gives the DOS name "GORVI.EXE" and the host name
+// "GORVI"; "KELB" gives "KELB.COM", "KELB.EXE" (DOS tries .COM before .EXE) and "KELB".
+// Both empty for any other extension, which DOS does not run.
+struct ProgramNames {
+  std::vector<std::string> dos_names;  // in each directory in turn, in this order
+  std::string host_name;               // then in each directory in turn
+  bool operator==(const ProgramNames&) const = default;
+};
+ProgramNames program_names(std::string_view command_word);
 
 // The directories to search: the working directory, then the PATH entries (`:`
 // between them; an empty entry is the working directory, as the shells take it). A

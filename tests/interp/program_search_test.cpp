@@ -8,17 +8,17 @@ namespace kcmd {
 namespace {
 
 namespace fs = std::filesystem;
-using Names = std::vector<std::string>;
 
 TEST(ProgramSearch, LooksForDosNamesFirstThenTheBareHostName) {
-  EXPECT_EQ(program_candidates("GORVI.EXE"), (Names{"GORVI.EXE", "GORVI"}));
-  EXPECT_EQ(program_candidates("gorvi.exe"), (Names{"gorvi.exe", "gorvi"}));
-  EXPECT_EQ(program_candidates("EDIT.com"), (Names{"EDIT.com", "EDIT"}));
-  EXPECT_EQ(program_candidates("KELB"), (Names{"KELB.COM", "KELB.EXE", "KELB"}));
-  EXPECT_EQ(program_candidates("DOC\\KELB.EXE"), (Names{"KELB.EXE", "KELB"}));
-  EXPECT_EQ(program_candidates("SETUP.BAT"), Names{});
-  EXPECT_EQ(program_candidates("LOSE.AUX"), Names{});
-  EXPECT_EQ(program_candidates(".EXE"), Names{});
+  EXPECT_EQ(program_names("GORVI.EXE"), (ProgramNames{{"GORVI.EXE"}, "GORVI"}));
+  EXPECT_EQ(program_names("gorvi.exe"), (ProgramNames{{"gorvi.exe"}, "gorvi"}));
+  EXPECT_EQ(program_names("EDIT.com"), (ProgramNames{{"EDIT.com"}, "EDIT"}));
+  EXPECT_EQ(program_names("KELB"), (ProgramNames{{"KELB.COM", "KELB.EXE"}, "KELB"}));
+  EXPECT_EQ(program_names("KELB."), (ProgramNames{{"KELB.COM", "KELB.EXE"}, "KELB"}));
+  EXPECT_EQ(program_names("DOC\\KELB.EXE"), (ProgramNames{{"KELB.EXE"}, "KELB"}));
+  EXPECT_EQ(program_names("SETUP.BAT"), ProgramNames{});
+  EXPECT_EQ(program_names("LOSE.AUX"), ProgramNames{});
+  EXPECT_EQ(program_names(".EXE"), ProgramNames{});
 }
 
 TEST(ProgramSearch, SearchesWorkingDirectoryThenPathInOrder) {
@@ -50,6 +50,25 @@ TEST_F(ProgramSearchInDirectory, FindsAnySpellingHereBeforePath) {
   EXPECT_FALSE(find_program("MELDOR.EXE", path).executable);
   EXPECT_FALSE(find_program("MELDOR.EXE", path).not_executable);
   EXPECT_FALSE(find_program("BIN1", path).executable);  // a directory is no program
+}
+
+TEST_F(ProgramSearchInDirectory, TakesTheHostNameOnlyWhenNoDosNameIsFoundAnywhere) {
+  // A host script called tivor here must not shadow the package's TIVOR.EXE on PATH.
+  testing::write_file("tivor", "", kExecutable);
+  testing::write_file("bin1/Tivor.Exe", "", kExecutable);
+  testing::write_file("kelb", "", kExecutable);
+  testing::write_file("bin2/KELB.EXE", "", kExecutable);
+  testing::write_file("bin2/KELB.COM", "", kExecutable);
+  testing::write_file("bin1/gorvi", "", kExecutable);
+  testing::write_file("bin2/gorvi", "", kExecutable);
+  const std::string path = (scratch.path() / "bin1").string() + ":" + (scratch.path() / "bin2").string();
+
+  EXPECT_EQ(find_program("TIVOR.EXE", path).executable, scratch.path() / "bin1/Tivor.Exe");
+  EXPECT_EQ(find_program("KELB", path).executable, scratch.path() / "bin2/KELB.COM");
+  EXPECT_EQ(find_program("KELB.EXE", path).executable, scratch.path() / "bin2/KELB.EXE");
+  // No DOS name anywhere: the host names, in the same order of directories.
+  EXPECT_EQ(find_program("TIVOR.COM", path).executable, fs::path("./tivor"));
+  EXPECT_EQ(find_program("GORVI.EXE", path).executable, scratch.path() / "bin1/gorvi");
 }
 
 TEST_F(ProgramSearchInDirectory, PrefersARunnableProgramToAFileThatIsNot) {
