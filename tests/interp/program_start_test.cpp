@@ -71,7 +71,9 @@ TEST_F(ProgramStart, LooksAlongPathAfterTheWorkingDirectory) {
   setenv("PATH", ("/nonexistent:" + (scratch.path() / "bin").string()).c_str(), 1);
   EXPECT_EQ(run("KELB.EXE             "), 0);
   EXPECT_EQ(run("   GORVI.EXE    "), 0);
-  EXPECT_EQ(visible(out.text()), visible("[" + (scratch.path() / "bin/kelb").string() + "]\n[./gorvi]\n"));
+  // The DOS name along PATH wins over the host name in the working directory.
+  EXPECT_EQ(visible(out.text()), visible("[" + (scratch.path() / "bin/kelb").string() + "]\n[" +
+                                         (scratch.path() / "bin/GORVI.EXE").string() + "]\n"));
   EXPECT_EQ(err.text(), "argv_echo: done\nargv_echo: done\n");
 }
 
