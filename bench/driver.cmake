@@ -2,10 +2,7 @@
 # start through the command execution, and the driver's peak memory over a
 # computation cycle that repeats 10,000 times.
 add_executable(bare_starter ${CMAKE_CURRENT_LIST_DIR}/bare_starter.cpp)
-if(NOT KORVANEL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  # Linked as the driver is, so that both processes start alike.
-  target_link_options(bare_starter PRIVATE -static)
-endif()
+korvanel_link_like_driver(bare_starter)
 add_executable(bench_driver ${CMAKE_CURRENT_LIST_DIR}/driver_bench.cpp)
 target_compile_definitions(bench_driver PRIVATE
   KORVANEL_BINARY="$<TARGET_FILE:korvanel>"

@@ -198,7 +198,6 @@ int main(int argc, char** argv) {
   unsetenv("COMSPEC");
   fs::current_path(root / "work");
   korvanel::HostInterpreter interpreter;
-  korvanel::CommandBuffer16 command;
   const korvanel::ProgramField program("   GORVI.EXE");
   const korvanel::ArgumentField argument("  ");
   const std::string target = (root / "bin" / "GORVI.EXE").string();
@@ -207,7 +206,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 15; ++round) {
     const int starts = 200;
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < starts; ++i) korvanel::run_sibling_program(interpreter, program, command, argument);
+    for (int i = 0; i < starts; ++i) interpreter.run(korvanel::sibling_command(program, argument));
     through.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / starts);
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < starts; ++i) {

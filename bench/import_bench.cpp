@@ -15,6 +15,7 @@
 #include "driver/console.h"
 #include "driver/file_system.h"
 #include "import/import.h"
+#include "tests/support/string_line_source.h"
 
 namespace {
 

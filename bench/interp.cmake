@@ -1,5 +1,4 @@
 # bench_interp: the built-in interpreter's conditional delete in-process against a
 # process start, and spawn_and_wait against a bare posix_spawn + waitpid.
-find_package(benchmark REQUIRED)
 add_executable(bench_interp ${CMAKE_CURRENT_LIST_DIR}/interp_bench.cpp)
 target_link_libraries(bench_interp PRIVATE kcmd_lib benchmark::benchmark)

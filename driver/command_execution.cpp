@@ -2,9 +2,8 @@
 
 namespace korvanel {
 
-void build_sibling_command(const ProgramField& program, CommandBuffer16& command,
-                           const ArgumentField& argument) {
-  command.place("");
+CommandBuffer16 sibling_command_buffer(const ProgramField& program, const ArgumentField& argument) {
+  CommandBuffer16 command;
   for (std::size_t i = 1; i <= ProgramField::kLength; ++i) command.set(i, program.at(i));
   // The field counts as blank exactly when both characters are blanks: compared with
   // a single blank padded to two. A NUL is not a blank.
@@ -15,12 +14,7 @@ void build_sibling_command(const ProgramField& program, CommandBuffer16& command
     command.set(15, argument.at(2));
     command.set(16, ' ');
   }
-}
-
-float run_sibling_program(CommandInterpreter& interpreter, const ProgramField& program,
-                          CommandBuffer16& command, const ArgumentField& argument) {
-  build_sibling_command(program, command, argument);
-  return static_cast<float>(run_shell_command(interpreter, command));
+  return command;
 }
 
 }  // namespace korvanel

@@ -1,9 +1,14 @@
 // The two operations through which every deletion, rename, listing and program start
-// happens: run a shell command and run a sibling program. Their statuses are returned
-// and never examined; the driver learns outcomes only from interchange files.
+// happens: run a shell command and run a sibling program. The driver learns their
+// outcomes only from interchange files, so it keeps no status.
+//
+// Each command text is built afresh from its literal: every step places its literal
+// over the whole buffer or field it uses, so nothing an earlier step left there can
+// reach a later command.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "driver/fixed_text.h"
@@ -20,18 +25,30 @@ class CommandInterpreter {
   virtual std::int32_t run(std::string_view command_text) = 0;
 };
 
+// The text a shell command literal gives from an N-character buffer: the literal
+// padded with blanks to N characters (cut when longer), trailing blanks included.
 template <std::size_t N>
-std::int32_t run_shell_command(CommandInterpreter& interpreter, const FixedText<N>& buffer) {
-  return interpreter.run(buffer.command_text());
+std::string padded_command(std::string_view literal) {
+  return std::string(FixedText<N>(literal).command_text());
 }
 
-// Builds the 16-character command: the program field, then a blank, the argument and
-// a blank, or four blanks when the argument field is two blanks; the command text is
-// cut at the first NUL that a caller's field brings in.
-void build_sibling_command(const ProgramField& program, CommandBuffer16& command,
-                           const ArgumentField& argument);
+// The same with a NUL placed behind the literal: the text stops at the literal's end
+// when it fits in the buffer.
+template <std::size_t N>
+std::string command_up_to_nul(std::string_view literal) {
+  FixedText<N> buffer;
+  buffer.place_with_nul(literal);
+  return std::string(buffer.command_text());
+}
 
-float run_sibling_program(CommandInterpreter& interpreter, const ProgramField& program,
-                          CommandBuffer16& command, const ArgumentField& argument);
+// The 16-character command of a sibling program: the program field, then a blank, the
+// argument and a blank, or four blanks when the argument field is two blanks.
+CommandBuffer16 sibling_command_buffer(const ProgramField& program, const ArgumentField& argument);
+
+// What the interpreter receives from that buffer: cut at the first NUL that a field
+// brings in.
+inline std::string sibling_command(const ProgramField& program, const ArgumentField& argument) {
+  return std::string(sibling_command_buffer(program, argument).command_text());
+}
 
 }  // namespace korvanel

@@ -9,7 +9,7 @@
 
 namespace korvanel {
 
-void Console::write_record(std::string_view record, int location, bool /*no_advance*/) {
+void Console::write_record(std::string_view record, int location) {
   if (line_end_owed_) screen_ << '\n';
   // The control character is not displayed; an empty record is a single blank.
   if (record.size() > 1) screen_ << record.substr(1);

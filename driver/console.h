@@ -20,9 +20,9 @@ class Console {
   Console(std::ostream& screen, LineSource& keyboard) : screen_(screen), keyboard_(keyboard) {}
 
   // Writes one record; a failed write ends the driver with the run-time error report
-  // for the console at `location`. The no-advance mark leaves the line open for the
-  // answer typed behind the record.
-  void write_record(std::string_view record, int location, bool no_advance = false);
+  // for the console at `location`. A prompt needs no mark of its own: the line end is
+  // owed until the next record, so the answer is typed behind the prompt.
+  void write_record(std::string_view record, int location);
 
   // Reads one keyboard line (its text, without the line end).
   LineSource::Status read_line(std::string& line);

@@ -1,4 +1,6 @@
-// The driver core: what every step of the driver works with, and the main line.
+// The driver core: what every step of the driver works with, start-up, the route
+// prompt and the endings. The routes build on it; the program's main line (app/)
+// puts start-up, the routes and the endings together.
 //
 // The driver is one straight-line procedure of numbered steps. Each step is a shell
 // command, a sibling program run, an existence test of an interchange file, a console
@@ -33,22 +35,17 @@ struct DriverContext {
   Console& console;
   // The command line is looked at only for the measurement file name of route 2.
   std::optional<std::string> first_argument;
-
-  // The command buffers and fields live for the whole run and keep their contents
-  // between steps, as the static storage they were.
-  CommandBuffer38 buffer38;
-  CommandBuffer25 buffer25;
-  CommandBuffer21 buffer21;
-  CommandBuffer16 buffer16;
-  ProgramField program;
-  ArgumentField argument;
-  char nul = kNul;
-  // Stored and never examined: the driver learns outcomes only from files.
-  std::int32_t shell_status = 0;
-  float program_status = 0;
 };
 
-// Sets the program field and the argument field to the literals and runs the program.
+// Hands the command text to the interpreter and waits. Its status is not kept: the
+// driver learns outcomes only from files.
+void run_shell_command(DriverContext& context, std::string_view command_text);
+
+// Runs the sibling program of the program field with the argument field.
+void run_sibling_program(DriverContext& context, const ProgramField& program,
+                         const ArgumentField& argument);
+
+// Places the literals in the program field and the argument field and runs the program.
 void run_program(DriverContext& context, std::string_view program_field,
                  std::string_view argument_field);
 
@@ -59,12 +56,15 @@ void run_display_program(DriverContext& context, std::string_view name);
 // The wipe: "IF EXIST *.AUX DEL *.AUX " from the 25-character buffer, no NUL.
 void run_wipe(DriverContext& context);
 
+// Start-up: the clean-up of the files an earlier run may have left, the package
+// marker file, and the first two sibling programs.
+void start_up(DriverContext& context);
+
+// The route prompt and its free-format read: the route number, 0 when the read ends
+// without a value.
+std::int32_t ask_route_number(DriverContext& context);
+
 // Carries out the ending's command, if it has one. The caller then ends the driver.
 void carry_out_ending(DriverContext& context, Ending ending);
-
-// The whole run: start-up, route prompt, dispatch, one route, its ending. Returns the
-// exit status: 0 after every ending, 1 after a run-time error report, which goes to
-// `error_output`.
-int run_driver(DriverContext& context, std::ostream& error_output);
 
 }  // namespace korvanel

@@ -2,26 +2,29 @@
 
 namespace korvanel {
 
+void run_shell_command(DriverContext& context, std::string_view command_text) {
+  context.interpreter.run(command_text);
+}
+
+void run_sibling_program(DriverContext& context, const ProgramField& program,
+                         const ArgumentField& argument) {
+  run_shell_command(context, sibling_command(program, argument));
+}
+
 void run_program(DriverContext& context, std::string_view program_field,
                  std::string_view argument_field) {
-  context.program.place(program_field);
-  context.argument.place(argument_field);
-  context.program_status =
-      run_sibling_program(context.interpreter, context.program, context.buffer16, context.argument);
+  run_sibling_program(context, ProgramField(program_field), ArgumentField(argument_field));
 }
 
 void run_display_program(DriverContext& context, std::string_view name) {
-  context.program.place(name);
-  context.program.set(11, ' ');
-  context.program.set(12, context.nul);
-  context.argument.place("  ");
-  context.program_status =
-      run_sibling_program(context.interpreter, context.program, context.buffer16, context.argument);
+  ProgramField program(name);
+  program.set(11, ' ');
+  program.set(12, kNul);
+  run_sibling_program(context, program, ArgumentField("  "));
 }
 
 void run_wipe(DriverContext& context) {
-  context.buffer25.place("IF EXIST *.AUX DEL *.AUX ");
-  context.shell_status = run_shell_command(context.interpreter, context.buffer25);
+  run_shell_command(context, padded_command<25>("IF EXIST *.AUX DEL *.AUX "));
 }
 
 void carry_out_ending(DriverContext& context, Ending ending) {

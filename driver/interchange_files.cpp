@@ -11,8 +11,7 @@ bool file_exists(DriverContext& context, std::string_view name) { return context
 void conditional_delete(DriverContext& context, std::string_view name) {
   std::string literal = "IF EXIST ";
   literal.append(name).append(" DEL ").append(name);
-  context.buffer38.place_with_nul(literal);
-  context.shell_status = run_shell_command(context.interpreter, context.buffer38);
+  run_shell_command(context, command_up_to_nul<38>(literal));
 }
 
 void write_package_marker(FileSystem& files, PackageMarkerLocations locations) {

@@ -13,6 +13,7 @@
 
 #include "driver/free_format.h"
 #include "driver/line_source.h"
+#include "tests/support/string_line_source.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "driver/runtime_error.h"
 #include "import/grid_reader.h"
+#include "tests/support/string_line_source.h"
 
 using namespace korvanel;
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "import/measurement_file.h"
+#include "tests/support/string_line_source.h"
 
 using namespace korvanel;
 

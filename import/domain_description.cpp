@@ -1,7 +1,7 @@
 #include "import/domain_description.h"
 
 #include "driver/free_format.h"
-#include "driver/interchange_files.h"
+#include "driver/file_names.h"
 #include "driver/runtime_error.h"
 
 namespace korvanel {

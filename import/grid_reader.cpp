@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "driver/free_format.h"
-#include "driver/interchange_files.h"
+#include "driver/file_names.h"
 #include "driver/runtime_error.h"
 #include "import/grid_geometry.h"
 

@@ -53,7 +53,7 @@ MeasurementReadResult row_error(Console& console, int line_number) {
 void ask_for_file_name(Console& console) {
   try {
     console.write_record(kFileNameQuestion, kNoLocation);
-    console.write_record(kFileNameUnitPrompt, kNoLocation, /*no_advance=*/true);
+    console.write_record(kFileNameUnitPrompt, kNoLocation);
   } catch (const RuntimeError&) {
   }
 }

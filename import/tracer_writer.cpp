@@ -1,6 +1,6 @@
 #include "import/tracer_writer.h"
 
-#include "driver/interchange_files.h"
+#include "driver/file_names.h"
 #include "driver/runtime_error.h"
 #include "import/exponent_edit.h"
 

@@ -14,8 +14,6 @@
 
 namespace korvanel {
 
-inline constexpr std::size_t kTracerLineLength = 45;
-
 // One line of TRACON.AUX without its line end.
 std::string tracer_line(const GridCoordinates& coordinates, float concentration);
 

@@ -10,14 +10,13 @@ constexpr int kContinuePromptRecordLocation = 129;
 constexpr int kContinuePromptReadLocation = 130;
 
 void list_measurement_documents(DriverContext& context) {
-  context.buffer25.place("  DIR>SADA.AUX DOC\\*.BAY ");
-  context.shell_status = run_shell_command(context.interpreter, context.buffer25);
+  run_shell_command(context, padded_command<25>("  DIR>SADA.AUX DOC\\*.BAY "));
 }
 
 // The first character of the answer line, a blank for an empty line.
 char ask_whether_to_continue(DriverContext& context) {
   context.console.write_record(" Do you wish to continue the processing? (Y/N): ",
-                               kContinuePromptRecordLocation, /*no_advance=*/true);
+                               kContinuePromptRecordLocation);
   std::string line;
   switch (context.console.read_line(line)) {
     case LineSource::Status::Line:
@@ -43,8 +42,7 @@ NewDomainResult prepare_new_domain(DriverContext& context, std::int32_t route_nu
   // 5. Route 1 only: steps 6 to 10.
   if (route_number <= 1) {
     // 6.
-    context.buffer21.place("KELB.EXE");
-    context.shell_status = run_shell_command(context.interpreter, context.buffer21);
+    run_shell_command(context, padded_command<21>("KELB.EXE"));
     // 7, 8.
     list_measurement_documents(context);
     run_program(context, "  MELDOR.EXE", "02");

@@ -20,20 +20,16 @@ TracerResult run_tracer_result_chain(DriverContext& context) {
   run_program(context, "  PEMRUD.EXE", "  ");
   if (!file_exists(context, kCrtezb)) return TracerResult::FinishingChain;
   // 9. A blank and a NUL as argument: not blank, so the text is the name and two blanks.
-  context.program.place("QUIMBATE.EXE");
-  context.argument.place(" ");
-  context.argument.set(2, context.nul);
-  context.program_status =
-      run_sibling_program(context.interpreter, context.program, context.buffer16, context.argument);
+  ArgumentField blank_and_nul(" ");
+  blank_and_nul.set(2, kNul);
+  run_sibling_program(context, ProgramField("QUIMBATE.EXE"), blank_and_nul);
   // 10.
   run_display_program(context, "VERNO3.EXE");
   // 11, 12.
-  context.buffer16.place_with_nul("QUIMBATE.EXE -D");
-  context.shell_status = run_shell_command(context.interpreter, context.buffer16);
+  run_shell_command(context, command_up_to_nul<16>("QUIMBATE.EXE -D"));
   if (!file_exists(context, kVideoxxx)) return TracerResult::FinishingChain;
   // 13. Any ILLUS0.LST of an earlier run went at start-up, so the new name is free.
-  context.buffer38.place_with_nul("REN VIDEOXXX.AUX ILLUS0.LST");
-  context.shell_status = run_shell_command(context.interpreter, context.buffer38);
+  run_shell_command(context, command_up_to_nul<38>("REN VIDEOXXX.AUX ILLUS0.LST"));
   // 14, 15.
   run_program(context, "  MELDOR.EXE", "07");
   return TracerResult::FinishingChain;

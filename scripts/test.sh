@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the normal build, then the same
-# suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# suite built with AddressSanitizer and UndefinedBehaviorSanitizer. First the driver
+# and kcmd are built as on a machine with a compiler and CMake alone, with GoogleTest
+# and Google Benchmark hidden, so that build keeps working.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh
 jobs=$(nproc)
+
+cmake -S . -B build-plain -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+cmake --build build-plain -j"$jobs"
+test -x build-plain/korvanel && test -x build-plain/kcmd
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"

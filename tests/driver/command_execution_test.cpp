@@ -9,6 +9,7 @@
 #include "driver/interchange_files.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/recording_interpreter.h"
+#include "tests/support/string_line_source.h"
 
 namespace korvanel {
 namespace {
@@ -51,10 +52,9 @@ const CommandCase kCommandCases[] = {
     {"VERNO3 display", [](DriverContext& c) { run_display_program(c, "VERNO3.EXE"); }, "VERNO3.EXE "},
     {"QUIMBATE, blank and NUL argument",
      [](DriverContext& c) {
-       c.program.place("QUIMBATE.EXE");
-       c.argument.place(" ");
-       c.argument.set(2, kNul);
-       run_sibling_program(c.interpreter, c.program, c.buffer16, c.argument);
+       ArgumentField blank_and_nul(" ");
+       blank_and_nul.set(2, kNul);
+       run_sibling_program(c, ProgramField("QUIMBATE.EXE"), blank_and_nul);
      },
      "QUIMBATE.EXE  "},
     {"RAFTEL", [](DriverContext& c) { run_program(c, "  RAFTEL.EXE", "  "); }, "  RAFTEL.EXE    "},
@@ -65,35 +65,20 @@ const CommandCase kCommandCases[] = {
     {"longest conditional delete", [](DriverContext& c) { conditional_delete(c, "GRANICA.AUX"); },
      "IF EXIST GRANICA.AUX DEL GRANICA.AUX"},
     {"rename into the 38-character buffer",
-     [](DriverContext& c) {
-       c.buffer38.place_with_nul("REN VIDEOXXX.AUX ILLUS0.LST");
-       run_shell_command(c.interpreter, c.buffer38);
-     },
+     [](DriverContext& c) { run_shell_command(c, command_up_to_nul<38>("REN VIDEOXXX.AUX ILLUS0.LST")); },
      "REN VIDEOXXX.AUX ILLUS0.LST"},
     {"plain delete, no NUL",
-     [](DriverContext& c) {
-       c.buffer25.place("        DEL RECENICE.AUX ");
-       run_shell_command(c.interpreter, c.buffer25);
-     },
+     [](DriverContext& c) { run_shell_command(c, padded_command<25>("        DEL RECENICE.AUX ")); },
      "        DEL RECENICE.AUX "},
     {"wipe", [](DriverContext& c) { carry_out_ending(c, Ending::WipeAndStop); }, "IF EXIST *.AUX DEL *.AUX "},
     {"listing",
-     [](DriverContext& c) {
-       c.buffer25.place("  DIR>SADA.AUX DOC\\*.BAY ");
-       run_shell_command(c.interpreter, c.buffer25);
-     },
+     [](DriverContext& c) { run_shell_command(c, padded_command<25>("  DIR>SADA.AUX DOC\\*.BAY ")); },
      "  DIR>SADA.AUX DOC\\*.BAY "},
     {"KELB in the 21-character buffer",
-     [](DriverContext& c) {
-       c.buffer21.place("KELB.EXE");
-       run_shell_command(c.interpreter, c.buffer21);
-     },
+     [](DriverContext& c) { run_shell_command(c, padded_command<21>("KELB.EXE")); },
      "KELB.EXE             "},
     {"QUIMBATE with its switch",
-     [](DriverContext& c) {
-       c.buffer16.place_with_nul("QUIMBATE.EXE -D");
-       run_shell_command(c.interpreter, c.buffer16);
-     },
+     [](DriverContext& c) { run_shell_command(c, command_up_to_nul<16>("QUIMBATE.EXE -D")); },
      "QUIMBATE.EXE -D"},
 };
 
@@ -105,9 +90,6 @@ TEST(CommandExecution, EveryCommandTextComesOutByteForByte) {
     std::ostringstream screen;
     Console console(screen, keyboard);
     DriverContext context(interpreter, files, console);
-    // A buffer keeps what an earlier step left: the texts must not depend on it.
-    context.buffer16.place("XXXXXXXXXXXXXXXX");
-    context.buffer38.place("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX");
     c.step(context);
     ASSERT_EQ(interpreter.texts.size(), 1u) << c.what;
     EXPECT_EQ(visible(interpreter.texts[0]), visible(c.expected)) << c.what;
@@ -130,21 +112,9 @@ TEST(CommandExecution, ArgumentFieldIsBlankOnlyWhenBothCharactersAreBlanks) {
     ArgumentField argument;
     argument.set(1, c.argument[0]);
     argument.set(2, c.argument[1]);
-    CommandBuffer16 command;
-    build_sibling_command(program, command, argument);
-    EXPECT_EQ(visible(command.view()), visible(c.expected_buffer)) << visible(c.argument);
+    EXPECT_EQ(visible(sibling_command_buffer(program, argument).view()), visible(c.expected_buffer))
+        << visible(c.argument);
   }
-}
-
-TEST(CommandExecution, StatusIsTheInterpretersWordAsAReal) {
-  RecordingInterpreter interpreter;
-  interpreter.status = 0x0201;
-  CommandBuffer16 command;
-  EXPECT_EQ(run_sibling_program(interpreter, ProgramField("  GORVI.EXE"), command, ArgumentField("  ")),
-            513.0f);
-  interpreter.status = -1;
-  EXPECT_EQ(run_sibling_program(interpreter, ProgramField("  GORVI.EXE"), command, ArgumentField("  ")),
-            -1.0f);
 }
 
 TEST(FixedText, PlacingRewritesTheWholeItem) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "driver/runtime_error.h"
+#include "tests/support/string_line_source.h"
 
 namespace korvanel {
 namespace {
@@ -15,7 +16,7 @@ TEST(Console, LineEndsAreOwedUntilTheNextRecordAndAReadClosesTheLine) {
   Console console(screen, keyboard);
   console.write_record("", 59);
   console.write_record("", 59);
-  console.write_record(" Enter 1,2,3, or 0: ", 60, true);
+  console.write_record(" Enter 1,2,3, or 0: ", 60);
   EXPECT_EQ(screen.str(), "\n\nEnter 1,2,3, or 0: ");
   std::string line;
   ASSERT_EQ(console.read_line(line), LineSource::Status::Line);
@@ -36,7 +37,7 @@ TEST(Console, AFailedWriteIsARunTimeErrorOfTheConsole) {
   StringLineSource keyboard("");
   Console console(screen, keyboard);
   try {
-    console.write_record(" Do you wish to continue the processing? (Y/N): ", 129, true);
+    console.write_record(" Do you wish to continue the processing? (Y/N): ", 129);
     FAIL() << "no error";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.report(), "\nKORVANEL(129) : run-time error F6502: WRITE(CON)\n\n");

@@ -21,6 +21,7 @@
 #include "driver/free_format.h"
 #include "driver/line_source.h"
 #include "tests/support/visible.h"
+#include "tests/support/string_line_source.h"
 
 namespace korvanel {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "driver/line_source.h"
 #include "tests/support/visible.h"
+#include "tests/support/string_line_source.h"
 
 namespace korvanel {
 namespace {

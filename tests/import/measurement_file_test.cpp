@@ -6,6 +6,7 @@
 
 #include "tests/support/fake_file_system.h"
 #include "tests/support/visible.h"
+#include "tests/support/string_line_source.h"
 
 namespace korvanel {
 namespace {
@@ -20,7 +21,7 @@ using testing::FakeFileSystem;
 struct ConsoleAfterRoutePrompt {
   explicit ConsoleAfterRoutePrompt(std::string keyboard_text = "")
       : keyboard("2\n" + keyboard_text), console(screen, keyboard) {
-    console.write_record(" Enter 1,2,3, or 0: ", 59, /*no_advance=*/true);
+    console.write_record(" Enter 1,2,3, or 0: ", 59);
     std::string answer;
     console.read_line(answer);
     prompt_length = screen.str().size();

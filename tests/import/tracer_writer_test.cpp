@@ -7,6 +7,7 @@
 #include "driver/runtime_error.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/visible.h"
+#include "tests/support/string_line_source.h"
 
 namespace korvanel {
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver/file_system.h"
+#include "tests/support/string_line_source.h"
 
 namespace korvanel::testing {
 

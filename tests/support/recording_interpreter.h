@@ -14,11 +14,10 @@ namespace korvanel::testing {
 class RecordingInterpreter : public CommandInterpreter {
  public:
   std::vector<std::string> texts;
-  std::int32_t status = 0;
 
   std::int32_t run(std::string_view command_text) override {
     texts.emplace_back(command_text);
-    return status;
+    return 0;
   }
 };
 

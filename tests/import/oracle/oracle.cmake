@@ -12,6 +12,7 @@ set(oracle_source ${CMAKE_CURRENT_LIST_DIR})
 set(oracle_dir ${CMAKE_CURRENT_BINARY_DIR}/oracle)
 
 add_executable(import_oracle_cases ${oracle_source}/write_oracle_cases.cpp)
+target_include_directories(import_oracle_cases PRIVATE ${PROJECT_SOURCE_DIR})
 set(oracle_cases
   ${oracle_dir}/number_field_cases.txt
   ${oracle_dir}/number_field_oracle_input.txt

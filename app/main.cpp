@@ -3,8 +3,8 @@
 // measurement file name when DOMAIN.AUX names none), but --help, -h and --version.
 #include <iostream>
 
+#include "app/main_line.h"
 #include "driver/console.h"
-#include "driver/driver.h"
 #include "driver/host_interpreter.h"
 #include "driver/usage.h"
 #include "interp/dos_names.h"

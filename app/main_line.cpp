@@ -1,0 +1,34 @@
+#include "app/main_line.h"
+
+#include "driver/interchange_files.h"
+#include "driver/runtime_error.h"
+#include "routes/routes.h"
+
+namespace korvanel {
+namespace {
+
+Ending run_to_ending(DriverContext& context) {
+  start_up(context);
+  const std::int32_t route_number = ask_route_number(context);
+  if (route_number <= 0) return Ending::ImmediateStop;
+  // A LOSE.AUX of an earlier run must not pass for one a program of this route left.
+  conditional_delete(context, file_names::kLose);
+  return run_route(context, route_number);
+}
+
+}  // namespace
+
+int run_driver(DriverContext& context, std::ostream& error_output) {
+  try {
+    carry_out_ending(context, run_to_ending(context));
+    context.console.finish();
+    return 0;
+  } catch (const RuntimeError& error) {
+    context.console.finish();
+    error_output << error.report();
+    error_output.flush();
+    return 1;
+  }
+}
+
+}  // namespace korvanel
