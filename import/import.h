@@ -2,9 +2,9 @@
 // IZVOR.AUX, carries the measured points over into the model grid and writes the
 // points inside the grid's frame to TRACON.AUX.
 //
-// Arithmetic: every expression is evaluated in x87 extended precision (long double,
-// 64-bit significand) in the order written, and rounded to a 4-byte real only where a
-// value is stored.
+// Arithmetic: every expression is evaluated in the x87's extended precision (a 64-bit
+// significand, the same bits on every processor: import/extended_real.h) in the order
+// written, and rounded to a 4-byte real only where a value is stored.
 #pragma once
 
 #include <cstdint>

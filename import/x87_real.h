@@ -1,0 +1,42 @@
+// The x87's extended precision from the processor itself: long double where it is the
+// x87's 80-bit format (x86-64 and i386 with GCC or Clang). Each operation is done by
+// the x87 under Linux's default control word (64-bit significand, to nearest, every
+// exception masked), and a conversion to float is the store instruction's rounding.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && (defined(__x86_64__) || defined(__i386__))
+#define KORVANEL_HAVE_X87_REAL 1
+
+namespace korvanel {
+
+class X87Real {
+ public:
+  explicit X87Real(float value) : value_(value) {}
+  explicit X87Real(std::int32_t value) : value_(value) {}
+
+  friend X87Real operator+(X87Real a, X87Real b) { return X87Real(a.value_ + b.value_, 0); }
+  friend X87Real operator-(X87Real a, X87Real b) { return X87Real(a.value_ - b.value_, 0); }
+  friend X87Real operator*(X87Real a, X87Real b) { return X87Real(a.value_ * b.value_, 0); }
+  friend X87Real operator/(X87Real a, X87Real b) { return X87Real(a.value_ / b.value_, 0); }
+  friend bool operator<(X87Real a, X87Real b) { return a.value_ < b.value_; }
+  friend bool operator>(X87Real a, X87Real b) { return a.value_ > b.value_; }
+
+  // Rounded to a 4-byte real, as a store does.
+  float stored() const { return static_cast<float>(value_); }
+  // The whole number toward zero.
+  X87Real truncated() const { return X87Real(std::trunc(value_), 0); }
+  // A whole number within the 4-byte integer range as that integer.
+  std::int32_t whole_number() const { return static_cast<std::int32_t>(value_); }
+
+ private:
+  X87Real(long double value, int) : value_(value) {}
+  long double value_;
+};
+
+}  // namespace korvanel
+
+#endif
