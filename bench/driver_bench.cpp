@@ -12,6 +12,8 @@
 //    interpreter in-process finding GORVI.EXE along PATH) against a bare posix_spawn
 //    and wait of the same program.
 //
+// Every ratio is also printed as a figure for scripts/bench.sh (bench/figures.h).
+//
 // Usage: bench_driver [repeats of the route 1 comparison, default 30] [cycle passes, default 10000]
 #include <fcntl.h>
 #include <sched.h>
@@ -30,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figures.h"
 #include "driver/command_execution.h"
 #include "driver/host_interpreter.h"
 
@@ -173,11 +176,15 @@ int main(int argc, char** argv) {
       starter_times.push_back(spawn_wait(starter_argv, driver_environment(root), {}, root / "work").seconds);
     }
     const char* where = one_processor ? ", one processor" : "";
+    const char* suffix = one_processor ? "_one_processor" : "";
     const double driver = median(driver_times);
     std::printf("route 1 whole run / bare loop%s: driver %.2f ms, 18 programs started bare %.2f ms, ratio %.3f (target <= 1.15)\n",
                 where, driver * 1e3, median(loop_times) * 1e3, driver / median(loop_times));
     std::printf("route 1 whole run / bare starter process%s: driver %.2f ms, 18 programs started bare %.2f ms, ratio %.3f (target <= 1.15)\n",
                 where, driver * 1e3, median(starter_times) * 1e3, driver / median(starter_times));
+    bench::print_figure(("route1_over_bare_loop" + std::string(suffix)).c_str(), driver / median(loop_times));
+    bench::print_figure(("route1_over_bare_starter" + std::string(suffix)).c_str(),
+                        driver / median(starter_times));
   }
   sched_setaffinity(0, sizeof all_processors, &all_processors);
 
@@ -191,6 +198,9 @@ int main(int argc, char** argv) {
   }
   std::printf("peak memory, computation cycle repeated %d times: %ld KiB; %d times: %ld KiB; ratio %.3f\n",
               passes[0], rss[0], passes[1], rss[1], static_cast<double>(rss[1]) / rss[0]);
+  bench::print_figure("peak_memory_kib_few_passes", rss[0]);
+  bench::print_figure("peak_memory_kib_many_passes", rss[1]);
+  bench::print_figure("peak_memory_many_over_few_passes", static_cast<double>(rss[1]) / rss[0]);
 
   prepare(root, "");
   const std::string bin = (root / "bin").string();
@@ -220,6 +230,7 @@ int main(int argc, char** argv) {
   }
   std::printf("one sibling start through the command execution: %.1f us, bare posix_spawn+wait: %.1f us, ratio %.3f (target <= 1.1)\n",
               median(through) * 1e6, median(bare) * 1e6, median(through) / median(bare));
+  bench::print_figure("sibling_start_over_bare_spawn", median(through) / median(bare));
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(root);
   return 0;

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "bench/figures.h"
+#include "bench/median_reporter.h"
 #include "driver/console.h"
 #include "driver/file_system.h"
 #include "import/import.h"
@@ -58,7 +60,7 @@ void BM_MeasurementImport(benchmark::State& state) {
       state.SkipWithError("the import did not write TRACON.AUX");
   }
 }
-BENCHMARK(BM_MeasurementImport)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasurementImport)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 void BM_GetlineOfTheSameFiles(benchmark::State& state) {
   for (auto _ : state) {
@@ -71,7 +73,7 @@ void BM_GetlineOfTheSameFiles(benchmark::State& state) {
     benchmark::DoNotOptimize(characters);
   }
 }
-BENCHMARK(BM_GetlineOfTheSameFiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetlineOfTheSameFiles)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace
 
@@ -83,8 +85,13 @@ int main(int argc, char** argv) {
   write_route2_directory();
 
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  auto& m = reporter.medians;
+  if (m.count("BM_MeasurementImport") && m.count("BM_GetlineOfTheSameFiles"))
+    bench::print_figure("import_over_getline", m["BM_MeasurementImport"] / m["BM_GetlineOfTheSameFiles"]);
 
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(scratch);

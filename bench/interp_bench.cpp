@@ -3,7 +3,8 @@
 //    with no process started, against the start of a trivial program;
 //  - spawn_and_wait (flush, signal dispositions, wait) against a bare posix_spawn +
 //    waitpid of the same program; the target is a ratio of at most 1.1.
-// Each benchmark is repeated and its median is compared; the ratios are printed last.
+// Each benchmark is repeated and its median is compared; the ratios are printed last,
+// also as figures for scripts/bench.sh.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,9 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
+#include "bench/figures.h"
+#include "bench/median_reporter.h"
 #include "interp/interpreter.h"
 #include "interp/process.h"
 
@@ -62,18 +64,6 @@ BENCHMARK(conditional_delete_present)->Repetitions(kRepetitions)->MinTime(0.2);
 BENCHMARK(spawn_and_wait_true)->Repetitions(kRepetitions)->MinTime(0.5)->UseRealTime();
 BENCHMARK(bare_posix_spawn_true)->Repetitions(kRepetitions)->MinTime(0.5)->UseRealTime();
 
-// Keeps the median real time of each benchmark for the ratios at the end.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;  // in the runs' time unit (ns)
-};
-
 // The working directory of the benchmark: a fresh directory under /tmp.
 class ScratchDirectory {
  public:
@@ -98,7 +88,7 @@ class ScratchDirectory {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  MedianReporter reporter;
+  bench::MedianReporter reporter;
   {
     ScratchDirectory scratch;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -114,11 +104,14 @@ int main(int argc, char** argv) {
                 m["bare_posix_spawn_true"] / 1e3,
                 m["bare_posix_spawn_true"] / m["conditional_delete_absent"],
                 m["bare_posix_spawn_true"] / m["conditional_delete_present"]);
+    bench::print_figure("process_start_over_conditional_delete",
+                        m["bare_posix_spawn_true"] / m["conditional_delete_absent"]);
   }
   if (m.count("spawn_and_wait_true") && m.count("bare_posix_spawn_true")) {
     const double ratio = m["spawn_and_wait_true"] / m["bare_posix_spawn_true"];
     std::printf("spawn_and_wait / bare posix_spawn+waitpid of %s: %.3f (target <= 1.1): %s\n", kTrue,
                 ratio, ratio <= 1.1 ? "met" : "NOT MET");
+    bench::print_figure("spawn_and_wait_over_bare_spawn", ratio);
   }
   return 0;
 }
