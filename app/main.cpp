@@ -8,9 +8,12 @@
 #include "driver/host_interpreter.h"
 #include "driver/usage.h"
 #include "interp/dos_names.h"
+#include "interp/termination_signals.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(true);
+  kcmd::ignore_broken_pipe();
+  kcmd::pass_on_termination_signals();
   // --help, -h and --version answer before anything looks at the working directory.
   if (const auto text = korvanel::informational_text(argc > 1 ? std::optional<std::string_view>(argv[1])
                                                                : std::nullopt)) {

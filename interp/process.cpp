@@ -1,6 +1,7 @@
 #include "interp/process.h"
 
 #include "interp/dos_names.h"
+#include "interp/termination_signals.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -83,23 +84,19 @@ int spawn_and_wait(const std::string& program, const std::vector<std::string>& a
   int result = -1;
   {
     IgnoredConsoleSignals ignored;
+    ChildRun run;  // SIGTERM and SIGHUP go on to the child
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    const sigset_t reset = ignored.to_reset_in_child();
-    posix_spawnattr_setsigdefault(&attributes, &reset);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    run.set_child_signals(attributes, ignored.to_reset_in_child());
 
     pid_t child = 0;
     const int spawn_error =
         posix_spawn(&child, program.c_str(), &actions, &attributes, arguments.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (spawn_error == 0) {
-      int status = 0;
-      pid_t waited;
-      do {
-        waited = waitpid(child, &status, 0);
-      } while (waited == -1 && errno == EINTR);
-      if (waited == child) result = exit_word(status);
+      run.started(child);
+      const int status = run.wait();
+      if (status != -1) result = exit_word(status);
       note_directory_change();  // the program may have changed anything
     } else {
       errno = spawn_error;

@@ -1,6 +1,7 @@
 // Starting a program and waiting for it, as POSIX system() does: the caller ignores
 // SIGINT and SIGQUIT while the child runs, the child gets them with their default
-// dispositions, and the caller's standard streams are flushed first.
+// dispositions, and the caller's standard streams are flushed first. SIGTERM and
+// SIGHUP go on to the child as termination_signals.h says.
 #pragma once
 
 #include <cstdio>

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "interp/interpreter.h"
+#include "interp/termination_signals.h"
 
 namespace {
 
@@ -45,5 +46,7 @@ int main(int argc, char** argv) {
   const std::string_view text = argv[2];
   const char* log_path = std::getenv("KREC_LOG");
   if (log_path && *log_path) record(log_path, text);
+  // As kcmd does: SIGTERM and SIGHUP go on to the program that the text starts.
+  kcmd::pass_on_termination_signals();
   return kcmd::run_command_text(text);
 }

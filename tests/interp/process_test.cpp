@@ -6,7 +6,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <map>
+#include <sstream>
 
+#include "interp/termination_signals.h"
 #include "tests/interp/scratch_directory.h"
 
 namespace kcmd {
@@ -71,6 +75,58 @@ TEST(SpawnAndWait, ASignalIgnoredBeforeStaysIgnoredInTheChild) {
   sigaction(SIGINT, &ignore, &saved);
   EXPECT_EQ(run_shell("kill -INT $$; exit 4"), 4);
   sigaction(SIGINT, &saved, nullptr);
+}
+
+// The blocked and the ignored signals of a child, as the kernel shows them.
+std::map<std::string, unsigned long long> child_signal_sets() {
+  testing::CapturedStream out;
+  spawn_and_wait("/bin/sh", {"sh", "-c", "grep -E '^Sig(Blk|Ign):' /proc/self/status"}, out.file(), stderr);
+  std::map<std::string, unsigned long long> sets;
+  std::istringstream lines(out.text());
+  for (std::string name, hex; lines >> name >> hex;) sets[name] = std::strtoull(hex.c_str(), nullptr, 16);
+  return sets;
+}
+unsigned long long bit(int sig) { return 1ULL << (sig - 1); }
+
+// The caller ignores SIGPIPE and catches SIGTERM for itself; the child must not
+// inherit that. A SIGHUP ignored before (nohup) stays ignored for both.
+TEST(SpawnAndWait, TheChildGetsTheDispositionsTheCallerWasGiven) {
+  std::signal(SIGHUP, SIG_IGN);
+  ignore_broken_pipe();
+  pass_on_termination_signals();
+  const auto sets = child_signal_sets();
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets.at("SigIgn:") & (bit(SIGPIPE) | bit(SIGTERM)), 0u);
+  EXPECT_NE(sets.at("SigIgn:") & bit(SIGHUP), 0u);
+  EXPECT_EQ(sets.at("SigBlk:") & (bit(SIGTERM) | bit(SIGHUP)), 0u);
+  EXPECT_EQ(std::signal(SIGHUP, SIG_DFL), SIG_IGN);
+}
+
+TEST(TerminationSignalsDeathTest, WithNoProgramRunningTheCallerEndsAtOnce) {
+  EXPECT_EXIT(
+      {
+        pass_on_termination_signals();
+        ::kill(::getpid(), SIGHUP);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGHUP), "");
+}
+
+// The program gets the signal, ends in its own time (here after writing a file), and
+// only then does the caller end, by the same signal.
+TEST(TerminationSignalsDeathTest, TheRunningProgramGetsItAndIsWaitedFor) {
+  testing::ScratchDirectory scratch;
+  const std::string script =
+      "trap 'echo passed on >got; exit 3' TERM; kill -TERM $PPID; "
+      "i=0; while [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done";
+  EXPECT_EXIT(
+      {
+        pass_on_termination_signals();
+        spawn_and_wait("/bin/sh", {"sh", "-c", script});
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(testing::read_file("got"), "passed on\n");
 }
 
 TEST(SpawnAndWait, KnowsWhatItMayExecute) {
