@@ -1,35 +1,18 @@
 #include "driver/free_format.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "driver/decimal_real.h"
 #include "driver/runtime_error.h"
 
 namespace korvanel {
 namespace {
 
 constexpr std::int64_t kLargestInteger = std::numeric_limits<std::int32_t>::max();
-
-// The largest finite 4-byte real written out in full, without its trailing zeros:
-// 340282346638528859811704183484516925440 = 3.40282346638528859811704183484516925440E38.
-// A real is refused when its magnitude is above this value, compared before it is
-// shortened to 4 bytes, as the number field of the measurement rows does: so
-// 3.4028235E38, which would round down to the largest real, is refused too.
-constexpr std::string_view kLargestRealDigits = "34028234663852885981170418348451692544";
-constexpr std::int64_t kLargestRealExponent = 38;  // of its leading digit
-
-// A decimal exponent beyond this is saturated: no line is long enough for its digits
-// to bring the value back into range.
-constexpr std::int64_t kExponentLimit = std::int64_t{1} << 50;
-
-// Far more than the 113 significant digits that the exact decimal of a halfway point
-// between two 4-byte reals can have.
-constexpr std::size_t kSignificantDigitsKept = 200;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
@@ -94,89 +77,14 @@ Parsed<std::int32_t> parse_integer(std::string_view text) {
   return {FreeFormatStatus::Ok, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
 }
 
-// Is the decimal 0.digits x 10^(leading + 1) (digits without leading or trailing
-// zeros) above the largest finite 4-byte real?
-bool above_largest_real(std::string_view digits, std::int64_t leading) {
-  if (leading != kLargestRealExponent) return leading > kLargestRealExponent;
-  std::size_t common = std::min(digits.size(), kLargestRealDigits.size());
-  int order = digits.substr(0, common).compare(kLargestRealDigits.substr(0, common));
-  if (order != 0) return order > 0;
-  return digits.size() > kLargestRealDigits.size();
-}
-
-// A real: [sign] digits with at most one decimal point (at least one digit), then an
-// optional exponent written as E, e, D or d with an optional sign and digits, or as a
-// sign directly followed by digits. Rounded to the nearest 4-byte real, ties to even;
-// a magnitude that rounds to zero keeps its sign, as IEEE conversion does.
+// A real, as driver/decimal_real.h reads it, with at least one digit before any
+// exponent. Rounded to the nearest 4-byte real, ties to even; a magnitude that rounds to
+// zero keeps its sign, as IEEE conversion does.
 Parsed<float> parse_real(std::string_view text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && is_sign(text[i])) negative = text[i++] == '-';
-
-  // Significant digits (no leading zeros), and the decimal exponent of the last one.
-  std::string digits;
-  std::int64_t exponent = 0;
-  bool any_digit = false;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (is_digit(c)) {
-      any_digit = true;
-      if (point) --exponent;
-      if (c != '0' || !digits.empty()) digits.push_back(c);
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (!any_digit) return {FreeFormatStatus::BadCharacter};
-
-  if (i < text.size()) {
-    char c = text[i];
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++i;
-    else if (!is_sign(c)) return {FreeFormatStatus::BadCharacter};
-    bool exponent_negative = false;
-    if (i < text.size() && is_sign(text[i])) exponent_negative = text[i++] == '-';
-    if (i == text.size()) return {FreeFormatStatus::BadCharacter};
-    std::int64_t written = 0;
-    for (; i < text.size(); ++i) {
-      if (!is_digit(text[i])) return {FreeFormatStatus::BadCharacter};
-      written = std::min(written * 10 + (text[i] - '0'), kExponentLimit);
-    }
-    exponent += exponent_negative ? -written : written;
-  }
-
-  // Drop trailing zeros: they only move the exponent.
-  while (!digits.empty() && digits.back() == '0') {
-    digits.pop_back();
-    ++exponent;
-  }
-  const float zero = negative ? -0.0f : 0.0f;
-  if (digits.empty()) return {FreeFormatStatus::Ok, zero};
-  const std::int64_t leading = exponent + static_cast<std::int64_t>(digits.size()) - 1;
-  if (above_largest_real(digits, leading)) return {FreeFormatStatus::IntegerTooLarge};
-
-  // Digits beyond those a 4-byte real can tell apart are cut and stand for a 1 just
-  // behind the kept ones (they are not all zero), so that a value a little above a
-  // halfway point between two reals still rounds up.
-  if (digits.size() > kSignificantDigitsKept) {
-    exponent += static_cast<std::int64_t>(digits.size() - kSignificantDigitsKept) - 1;
-    digits.resize(kSignificantDigitsKept);
-    digits.push_back('1');
-  }
-  std::string decimal = digits;
-  decimal += 'e';
-  decimal += std::to_string(exponent);
-  float value = 0.0f;
-  auto [end, error] = std::from_chars(decimal.data(), decimal.data() + decimal.size(), value,
-                                      std::chars_format::scientific);
-  // The range was checked above, so this can only be a value that rounds to zero.
-  if (error == std::errc::result_out_of_range) return {FreeFormatStatus::Ok, zero};
-  if (error != std::errc{} || end != decimal.data() + decimal.size()) {
-    return {FreeFormatStatus::BadCharacter};
-  }
-  return {FreeFormatStatus::Ok, negative ? -value : value};
+  const std::optional<DecimalNumber> number = parse_decimal(text);
+  if (!number || !number->has_mantissa_digit) return {FreeFormatStatus::BadCharacter};
+  if (above_largest_real(*number)) return {FreeFormatStatus::IntegerTooLarge};
+  return {FreeFormatStatus::Ok, nearest_real(*number)};
 }
 
 // The base form is an integer form only; a real written that way is refused.

@@ -14,20 +14,20 @@ const char* statement_word(IoStatement statement) {
 }
 
 std::string report_line(int location, int error_number, IoStatement statement,
-                        const std::string& unit) {
+                        std::string_view unit) {
   return "KORVANEL(" + std::to_string(location) + ") : run-time error F" +
-         std::to_string(error_number) + ": " + statement_word(statement) + "(" + unit + ")";
+         std::to_string(error_number) + ": " + statement_word(statement) + "(" + std::string(unit) + ")";
 }
 
 }  // namespace
 
 RuntimeError::RuntimeError(int location, int error_number, IoStatement statement,
-                           std::string unit)
+                           std::string_view unit)
     : std::runtime_error(report_line(location, error_number, statement, unit)),
       location_(location),
       error_number_(error_number),
       statement_(statement),
-      unit_(std::move(unit)) {}
+      unit_(unit) {}
 
 std::string RuntimeError::report() const { return "\n" + std::string(what()) + "\n\n"; }
 

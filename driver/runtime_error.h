@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace korvanel {
 
@@ -26,7 +27,7 @@ inline constexpr const char* kConsoleUnit = "CON";
 
 class RuntimeError : public std::runtime_error {
  public:
-  RuntimeError(int location, int error_number, IoStatement statement, std::string unit);
+  RuntimeError(int location, int error_number, IoStatement statement, std::string_view unit);
 
   int location() const { return location_; }
   int error_number() const { return error_number_; }

@@ -3,6 +3,7 @@
 #include "driver/free_format.h"
 #include "driver/file_names.h"
 #include "driver/runtime_error.h"
+#include "import/input_file.h"
 
 namespace korvanel {
 namespace {
@@ -13,13 +14,10 @@ constexpr int kRotationRecordLocation = 151;
 constexpr int kPivotRecordLocation = 152;
 // The close (location 153) of a file that was only read cannot fail here.
 
-[[noreturn]] void fail(int location, int error_number, IoStatement statement) {
-  throw RuntimeError(location, error_number, statement, std::string(file_names::kDomain));
-}
-
 void read_record(LineSource& file, std::span<const FreeFormatTarget> targets, int location) {
   const FreeFormatStatus status = read_free_format(file, targets);
-  if (status != FreeFormatStatus::Ok) fail(location, error_number(status), IoStatement::Read);
+  if (status != FreeFormatStatus::Ok)
+    throw RuntimeError(location, error_number(status), IoStatement::Read, file_names::kDomain);
 }
 
 }  // namespace
@@ -31,9 +29,9 @@ DomainDescription read_domain_records(LineSource& file) {
     case LineSource::Status::Line:
       break;
     case LineSource::Status::End:
-      fail(kNameRecordLocation, kEndOfInput, IoStatement::Read);
+      throw RuntimeError(kNameRecordLocation, kEndOfInput, IoStatement::Read, file_names::kDomain);
     case LineSource::Status::Failure:
-      fail(kNameRecordLocation, kReadFailure, IoStatement::Read);
+      throw RuntimeError(kNameRecordLocation, kReadFailure, IoStatement::Read, file_names::kDomain);
   }
   domain.measurement_file_name = fixed_field(line, kMeasurementFileNameLength);
 
@@ -47,15 +45,7 @@ DomainDescription read_domain_records(LineSource& file) {
 }
 
 DomainDescription read_domain_description(FileSystem& files) {
-  FileSystem::OpenError error = FileSystem::OpenError::None;
-  std::unique_ptr<LineSource> file = files.open_for_reading(file_names::kDomain, error);
-  if (!file) {
-    // A file that is there but cannot be opened (a directory, no access) is not
-    // "missing"; it is reported as a read failure of the open.
-    fail(kOpenLocation, error == FileSystem::OpenError::Missing ? kFileToReadMissing : kReadFailure,
-         IoStatement::Open);
-  }
-  return read_domain_records(*file);
+  return read_domain_records(*open_for_reading_or_report(files, file_names::kDomain, kOpenLocation));
 }
 
 }  // namespace korvanel

@@ -7,6 +7,7 @@
 #include "driver/file_names.h"
 #include "driver/runtime_error.h"
 #include "import/grid_geometry.h"
+#include "import/input_file.h"
 
 namespace korvanel {
 namespace {
@@ -15,10 +16,6 @@ constexpr int kOpenLocation = 211;
 constexpr int kSecondRecordLocation = 214;
 constexpr int kCodeGroupLocation = 216;
 // The close (location 218) of a file that was only read cannot fail here.
-
-[[noreturn]] void fail(int location, int error_number, IoStatement statement) {
-  throw RuntimeError(location, error_number, statement, std::string(file_names::kIzvor));
-}
 
 // Reads past one code group. The lines are read one at a time, so a group count far
 // beyond the file's size ends at the file's end with its report instead of running on.
@@ -30,13 +27,14 @@ void read_code_group(LineSource& file, std::int32_t ny, std::string& line) {
       case LineSource::Status::Line:
         break;
       case LineSource::Status::End:
-        fail(kCodeGroupLocation, kEndOfInput, IoStatement::Read);
+        throw RuntimeError(kCodeGroupLocation, kEndOfInput, IoStatement::Read, file_names::kIzvor);
       case LineSource::Status::Failure:
-        fail(kCodeGroupLocation, kReadFailure, IoStatement::Read);
+        throw RuntimeError(kCodeGroupLocation, kReadFailure, IoStatement::Read, file_names::kIzvor);
     }
     const auto fields = static_cast<std::size_t>(std::min<std::int64_t>(codes_left, kCodesPerLine));
     if (!code_fields_readable(line, fields))
-      fail(kCodeGroupLocation, kBadCharacterInNumber, IoStatement::Read);
+      throw RuntimeError(kCodeGroupLocation, kBadCharacterInNumber, IoStatement::Read,
+                         file_names::kIzvor);
     codes_left -= static_cast<std::int64_t>(fields);
   }
 }
@@ -91,7 +89,8 @@ std::optional<GridDescription> read_source_grid_records(LineSource& file) {
   const FreeFormatTarget second[] = {&second_record};
   const FreeFormatStatus status = read_free_format(file, second);
   if (status != FreeFormatStatus::Ok)
-    fail(kSecondRecordLocation, error_number(status), IoStatement::Read);
+    throw RuntimeError(kSecondRecordLocation, error_number(status), IoStatement::Read,
+                       file_names::kIzvor);
 
   std::string line;
   for (std::int64_t i = 1; i <= grid.nx; ++i) read_code_group(file, grid.ny, line);
@@ -101,14 +100,7 @@ std::optional<GridDescription> read_source_grid_records(LineSource& file) {
 }
 
 std::optional<GridDescription> read_source_grid(FileSystem& files) {
-  FileSystem::OpenError error = FileSystem::OpenError::None;
-  std::unique_ptr<LineSource> file = files.open_for_reading(file_names::kIzvor, error);
-  if (!file) {
-    // A file that is there but cannot be opened is reported as a read failure.
-    fail(kOpenLocation, error == FileSystem::OpenError::Missing ? kFileToReadMissing : kReadFailure,
-         IoStatement::Open);
-  }
-  return read_source_grid_records(*file);
+  return read_source_grid_records(*open_for_reading_or_report(files, file_names::kIzvor, kOpenLocation));
 }
 
 }  // namespace korvanel

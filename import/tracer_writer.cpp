@@ -20,11 +20,6 @@ constexpr std::string_view kNoPointSecondRecord = " inside the frame has been de
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-[[noreturn]] void fail(int location, IoStatement statement) {
-  const int error_number = statement == IoStatement::Open ? kFileCannotBeCreated : kWriteFailure;
-  throw RuntimeError(location, error_number, statement, std::string(file_names::kTracon));
-}
-
 }  // namespace
 
 std::string tracer_line(const GridCoordinates& coordinates, float concentration) {
@@ -36,7 +31,9 @@ ImportOutcome write_tracer_points(FileSystem& files, Console& console,
                                   const MeasurementPointTable& table, const GridDescription& grid) {
   // Created (or rewritten from its start) before the points are looked at.
   std::unique_ptr<OutputFile> file = files.create_for_writing(file_names::kTracon);
-  if (!file) fail(kOpenLocation, IoStatement::Open);
+  if (!file)
+    throw RuntimeError(kOpenLocation, kFileCannotBeCreated, IoStatement::Open,
+                       file_names::kTracon);
 
   // The lines are collected and handed over in one write, as the run-time library's
   // record buffer did; a failure is the line write's all the same.
@@ -49,17 +46,22 @@ ImportOutcome write_tracer_points(FileSystem& files, Console& console,
     lines += tracer_line(coordinates, point.concentration);
     lines += kLineEnd;
   }
-  if (!lines.empty() && !file->write(lines)) fail(kLineWriteLocation, IoStatement::Write);
+  if (!lines.empty() && !file->write(lines))
+    throw RuntimeError(kLineWriteLocation, kWriteFailure, IoStatement::Write,
+                       file_names::kTracon);
 
   if (inside_count == 0) {
     console.write_record(kNoPointFirstRecord, kNoPointFirstRecordLocation);
     console.write_record(kNoPointSecondRecord, kNoPointSecondRecordLocation);
     // Closed with the status "delete": the empty file is not left for the next program.
     if (!file->close() || !files.remove(file_names::kTracon))
-      fail(kCloseAndDeleteLocation, IoStatement::Close);
+      throw RuntimeError(kCloseAndDeleteLocation, kWriteFailure, IoStatement::Close,
+                         file_names::kTracon);
     return ImportOutcome::WipeAndStop;
   }
-  if (!file->close()) fail(kCloseAndKeepLocation, IoStatement::Close);
+  if (!file->close())
+    throw RuntimeError(kCloseAndKeepLocation, kWriteFailure, IoStatement::Close,
+                       file_names::kTracon);
   return ImportOutcome::TracerWritten;
 }
 
