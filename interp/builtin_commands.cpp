@@ -8,18 +8,12 @@
 
 #include "interp/dir_listing.h"
 #include "interp/dos_names.h"
+#include "interp/dos_text.h"
 #include "interp/messages.h"
 
 namespace kcmd {
 namespace fs = std::filesystem;
 namespace {
-
-int fail(const Console& console, std::string_view message) {
-  std::fwrite(message.data(), 1, message.size(), console.err);
-  return 1;
-}
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // A matched file as the user would name it: as found from the working directory, in
 // the host's spelling, with DOS's separator ("DOC\\WELLS.BAY").

@@ -1,6 +1,6 @@
 #include "interp/command_line.h"
 
-#include <cctype>
+#include "interp/dos_text.h"
 
 namespace kcmd {
 namespace {
@@ -26,9 +26,7 @@ bool is_command_delimiter(char c) {
 bool equals_keyword(std::string_view word, std::string_view keyword) {
   if (word.size() != keyword.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(word[i])) !=
-        std::toupper(static_cast<unsigned char>(keyword[i])))
-      return false;
+    if (upper(word[i]) != upper(keyword[i])) return false;
   }
   return true;
 }

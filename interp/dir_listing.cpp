@@ -1,19 +1,11 @@
 #include "interp/dir_listing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
+#include "interp/dos_text.h"
+
 namespace kcmd {
-namespace {
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
-
-}  // namespace
 
 std::string dos_directory_name(const std::filesystem::path& absolute_directory) {
   std::string name = absolute_directory.lexically_normal().string();

@@ -5,22 +5,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
 
+#include "interp/dos_text.h"
+
 namespace kcmd {
 namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kCharactersNotInNames = "\"*+,/:;<=>?[\\]|";
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),

@@ -15,12 +15,13 @@
 #include "interp/program_search.h"
 
 namespace kcmd {
-namespace {
 
 int fail(const Console& console, std::string_view message) {
   std::fwrite(message.data(), 1, message.size(), console.err);
   return 1;
 }
+
+namespace {
 
 int run_program(const CommandLine& line, const Console& console) {
   const char* path_variable = std::getenv("PATH");

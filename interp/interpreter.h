@@ -17,6 +17,10 @@ struct Console {
   std::FILE* err;
 };
 
+// Writes a command's message to its message stream and returns 1, the status of a
+// command that failed.
+int fail(const Console& console, std::string_view message);
+
 // Returns the status of the command: for a program the exit word of spawn_and_wait
 // (its exit code in the low byte, how it ended in the high byte); 0 for a built-in
 // command that succeeded; 1 for one that failed or a program that could not be found
