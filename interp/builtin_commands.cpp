@@ -1,12 +1,17 @@
 #include "interp/builtin_commands.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "interp/dir_listing.h"
+#include "interp/dos_name_rules.h"
 #include "interp/dos_names.h"
 #include "interp/dos_text.h"
 #include "interp/messages.h"
@@ -50,10 +55,44 @@ ListedFile listed(const fs::path& file) {
   return entry;
 }
 
+// One line of the console's answer: its first character that is not a blank ('\0'
+// for a blank line); nullopt at the end of input. Read byte by byte, so that nothing
+// behind the line is taken from a reader that shares the console.
+std::optional<char> read_answer(std::FILE* in) {
+  const int fd = fileno(in);
+  if (fd < 0) return std::nullopt;
+  char first = '\0';
+  bool read_any = false;
+  for (;;) {
+    char c;
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return read_any ? std::optional<char>(first) : std::nullopt;
+    read_any = true;
+    if (c == '\n') return first;
+    if (first == '\0' && c != ' ' && c != '\t' && c != '\r') first = c;
+  }
+}
+
+// DOS asks before it deletes every file of a directory, and asks again until the
+// answer is Y or N. The end of input counts as N.
+bool user_confirms_deleting_everything(const Console& console) {
+  for (;;) {
+    std::fwrite(messages::kDeleteEveryFileQuestion.data(), 1, messages::kDeleteEveryFileQuestion.size(),
+                console.err);
+    std::fflush(console.err);
+    const std::optional<char> answer = read_answer(console.in);
+    if (!answer || *answer == 'N' || *answer == 'n') return false;
+    if (*answer == 'Y' || *answer == 'y') return true;
+  }
+}
+
 }  // namespace
 
 int delete_files(const std::vector<std::string>& arguments, const Console& console) {
   if (arguments.size() != 1) return fail(console, messages::kInvalidParameterCount);
+  if (dos_device(arguments[0])) return fail(console, messages::naming(messages::kAccessDenied, arguments[0]));
+  if (names_every_file(arguments[0]) && !user_confirms_deleting_everything(console)) return 0;
   const std::vector<fs::path> files = match_files(".", arguments[0]);
   if (files.empty()) return fail(console, messages::naming(messages::kFileNotFound, arguments[0]));
   int status = 0;
@@ -74,14 +113,20 @@ int rename_file(const std::vector<std::string>& arguments, const Console& consol
     return fail(console, messages::naming(messages::kInvalidParameter, old_name));
   if (has_wildcard(new_name) || last_component_start(new_name) != 0)
     return fail(console, messages::naming(messages::kInvalidParameter, new_name));
+  // A device is no file to rename, and its name is taken.
+  for (const std::string& name : {old_name, new_name}) {
+    if (dos_device(name)) return fail(console, messages::naming(messages::kDuplicateOrNotFound, name));
+  }
+  const std::optional<std::string> dos_new_name = cut_to_8_3(new_name);
+  if (!dos_new_name) return fail(console, messages::naming(messages::kInvalidFileName, new_name));
   std::error_code error;
   const std::optional<fs::path> source = find_existing(".", old_name);
   if (!source || !fs::is_regular_file(*source, error))
     return fail(console, messages::naming(messages::kDuplicateOrNotFound, old_name));
   const fs::path directory = source->parent_path();
-  if (find_existing(directory, new_name))
-    return fail(console, messages::naming(messages::kDuplicateOrNotFound, new_name));
-  fs::rename(*source, directory / new_name, error);
+  if (find_existing(directory, *dos_new_name))
+    return fail(console, messages::naming(messages::kDuplicateOrNotFound, *dos_new_name));
+  fs::rename(*source, directory / *dos_new_name, error);
   note_directory_change();
   return error ? fail(console, messages::naming(messages::kAccessDenied, old_name)) : 0;
 }

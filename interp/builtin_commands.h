@@ -10,11 +10,14 @@
 
 namespace kcmd {
 
-// DEL name: removes every regular file the name (wildcards allowed) matches.
+// DEL name: removes every regular file the name (wildcards allowed) matches. A name
+// for every file of a directory ("*.*") asks on the console first; a device name is
+// refused.
 int delete_files(const std::vector<std::string>& arguments, const Console& console);
 
-// REN old new: gives one file a new name in its own directory; the new name must not
-// be taken by any entry, in any spelling.
+// REN old new: gives one file a new name in its own directory, cut to 8.3 as DOS
+// does; the new name must hold only characters DOS allows in names, be no device
+// name, and not be taken by any entry, in any spelling.
 int rename_file(const std::vector<std::string>& arguments, const Console& console);
 
 // DIR [pattern]: lists the matching files that DOS could name (layout in

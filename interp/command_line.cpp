@@ -49,12 +49,17 @@ CommandLine split_command_line(std::string_view text) {
     i = pos;
   }
 
-  const std::size_t start = skip_delimiters(rest, 0);
-  std::size_t end = start;
-  while (end < rest.size() && !is_command_delimiter(rest[end]) && rest[end] != '/') ++end;
-  line.command = rest.substr(start, end - start);
-  line.tail = rest.substr(end);
+  const CommandWord word = split_command_word(rest);
+  line.command = word.command;
+  line.tail = word.tail;
   return line;
+}
+
+CommandWord split_command_word(std::string_view text) {
+  const std::size_t start = skip_delimiters(text, 0);
+  std::size_t end = start;
+  while (end < text.size() && !is_command_delimiter(text[end]) && text[end] != '/') ++end;
+  return {text.substr(start, end - start), text.substr(end)};
 }
 
 std::optional<IfExist> parse_if_exist(std::string_view tail) {
@@ -73,9 +78,9 @@ std::optional<IfExist> parse_if_exist(std::string_view tail) {
     word = next_word();
   }
   if (!equals_keyword(word, "EXIST")) return std::nullopt;
-  condition.name = std::string(next_word());
+  condition.name = next_word();
   if (condition.name.empty()) return std::nullopt;
-  condition.command_text = std::string(tail.substr(pos));
+  condition.command_text = tail.substr(pos);
   if (skip_delimiters(condition.command_text, 0) == condition.command_text.size())
     return std::nullopt;
   return condition;

@@ -29,11 +29,20 @@ struct CommandLine {
 
 CommandLine split_command_line(std::string_view text);
 
+// The command word and the tail of a text that holds no redirection (any more): the
+// command after an IF condition. Views into `text`.
+struct CommandWord {
+  std::string_view command;
+  std::string_view tail;
+};
+CommandWord split_command_word(std::string_view text);
+
 // "IF [NOT] EXIST name command": the tail after the word IF. Keywords in any case.
+// Views into `tail`, so that IF after IF after IF reads the text once.
 struct IfExist {
   bool negated = false;
-  std::string name;          // may hold wildcards and a directory part
-  std::string command_text;  // the command to run when the condition holds
+  std::string_view name;          // may hold wildcards and a directory part
+  std::string_view command_text;  // the command to run when the condition holds
 };
 // nullopt when the tail is not of that form (DOS says "Syntax error").
 std::optional<IfExist> parse_if_exist(std::string_view tail);

@@ -9,6 +9,7 @@
 
 #include "interp/builtin_commands.h"
 #include "interp/command_line.h"
+#include "interp/dos_name_rules.h"
 #include "interp/dos_names.h"
 #include "interp/messages.h"
 #include "interp/process.h"
@@ -23,41 +24,64 @@ int fail(const Console& console, std::string_view message) {
 
 namespace {
 
-int run_program(const CommandLine& line, const Console& console) {
+int run_program(std::string_view command, std::string_view tail, const Console& console) {
   const char* path_variable = std::getenv("PATH");
-  const ProgramSearch search = find_program(line.command, path_variable ? path_variable : "");
+  const ProgramSearch search = find_program(command, path_variable ? path_variable : "");
   if (search.executable) {
     const std::string program = search.executable->string();
     std::vector<std::string> argv{program};
-    for (std::string& argument : program_arguments(line.tail)) argv.push_back(std::move(argument));
+    for (std::string& argument : program_arguments(tail)) argv.push_back(std::move(argument));
     const int status = spawn_and_wait(program, argv, console.out, console.err);
-    if (status == -1) return fail(console, messages::cannot_execute(line.command, std::strerror(errno)));
+    if (status == -1) return fail(console, messages::cannot_execute(command, std::strerror(errno)));
     return status;
   }
   if (search.not_executable)
-    return fail(console, messages::cannot_execute(line.command, std::strerror(EACCES)));
-  return fail(console, messages::naming(messages::kBadCommand, line.command));
+    return fail(console, messages::cannot_execute(command, std::strerror(EACCES)));
+  return fail(console, messages::naming(messages::kBadCommand, command));
 }
 
-int run_line(const CommandLine& line, const Console& console) {
-  if (line.command.empty()) {
+// IF EXIST: a device name is there as DOS's devices are; a file name when it matches
+// a file.
+bool condition_holds(const IfExist& condition) {
+  const bool exists = dos_device(condition.name) ? device_is_there(condition.name)
+                                                 : !match_files(".", condition.name).empty();
+  return exists != condition.negated;
+}
+
+int run_line(std::string_view command, std::string_view tail, const Console& console) {
+  // IF after IF: each condition is read once, left to right, so however deep the
+  // nesting the text is read in one pass and nothing of it is copied.
+  while (equals_keyword(command, "IF")) {
+    const std::optional<IfExist> condition = parse_if_exist(tail);
+    if (!condition) return fail(console, messages::kSyntaxError);
+    if (!condition_holds(*condition)) return 0;
+    const CommandWord next = split_command_word(condition->command_text);
+    command = next.command;
+    tail = next.tail;
+  }
+  if (command.empty()) {
     // A blank command does nothing; a text that starts with a switch names no command.
-    const std::vector<std::string> words = builtin_arguments(line.tail);
+    const std::vector<std::string> words = builtin_arguments(tail);
     return words.empty() ? 0 : fail(console, messages::naming(messages::kBadCommand, words.front()));
   }
-  if (equals_keyword(line.command, "IF")) {
-    const std::optional<IfExist> condition = parse_if_exist(line.tail);
-    if (!condition) return fail(console, messages::kSyntaxError);
-    const bool exists = !match_files(".", condition->name).empty();
-    if (exists == condition->negated) return 0;
-    return run_line(split_command_line(condition->command_text), console);
-  }
-  if (equals_keyword(line.command, "DEL") || equals_keyword(line.command, "ERASE"))
-    return delete_files(builtin_arguments(line.tail), console);
-  if (equals_keyword(line.command, "REN") || equals_keyword(line.command, "RENAME"))
-    return rename_file(builtin_arguments(line.tail), console);
-  if (equals_keyword(line.command, "DIR")) return list_directory(builtin_arguments(line.tail), console);
-  return run_program(line, console);
+  if (equals_keyword(command, "DEL") || equals_keyword(command, "ERASE"))
+    return delete_files(builtin_arguments(tail), console);
+  if (equals_keyword(command, "REN") || equals_keyword(command, "RENAME"))
+    return rename_file(builtin_arguments(tail), console);
+  if (equals_keyword(command, "DIR")) return list_directory(builtin_arguments(tail), console);
+  return run_program(command, tail, console);
+}
+
+// Output into a device: NUL swallows it, CON is the console the output goes to anyway;
+// the printer and serial ports are not there, and DOS's write to them fails.
+int run_into_device(std::string_view device, const CommandLine& line, const Console& console) {
+  if (device == "CON") return run_line(line.command, line.tail, console);
+  if (device != "NUL") return fail(console, messages::write_fault(device));
+  std::FILE* nul = std::fopen("/dev/null", "wb");
+  if (nul == nullptr) return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
+  const int status = run_line(line.command, line.tail, {nul, console.err, console.in});
+  std::fclose(nul);
+  return status;
 }
 
 }  // namespace
@@ -66,16 +90,22 @@ int run_command_text(std::string_view text) { return run_command_text(text, {std
 
 int run_command_text(std::string_view text, const Console& console) {
   const ListingScope scope;
-  const CommandLine line = split_command_line(text);
-  if (!line.output_file) return run_line(line, console);
+  // DOS holds a command line of at most 127 characters; what is typed beyond is lost.
+  const CommandLine line = split_command_line(text.substr(0, kLongestCommandLine));
+  if (!line.output_file) return run_line(line.command, line.tail, console);
   if (line.output_file->empty()) return fail(console, messages::kSyntaxError);
+  if (const std::optional<std::string> device = dos_device(*line.output_file)) {
+    if (!device_is_there(*line.output_file))
+      return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
+    return run_into_device(*device, line, console);
+  }
 
   // DOS creates (or empties) the file before the command runs, whatever it does.
   const std::filesystem::path target = host_path(".", *line.output_file);
   std::FILE* output = std::fopen(target.c_str(), line.append_output ? "ab" : "wb");
   note_directory_change();
   if (output == nullptr) return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
-  const int status = run_line(line, {output, console.err});
+  const int status = run_line(line.command, line.tail, {output, console.err, console.in});
   std::fclose(output);
   return status;
 }

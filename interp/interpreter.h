@@ -2,9 +2,13 @@
 // interpreter does when started with "/c" and that text, in the current working
 // directory. Built-in commands: IF [NOT] EXIST, DEL/ERASE, REN/RENAME, DIR, output
 // redirection with ">name"; any other first word starts a program found in the working
-// directory or along PATH. Messages go to standard error, as DOS writes them.
+// directory or along PATH. Messages go to standard error, as DOS writes them. The DOS
+// device names (NUL, CON, PRN, ...; dos_name_rules.h) are devices, never files: output
+// into NUL is dropped, into CON goes to the console, into the others fails as it did
+// on a DOS machine without them; IF EXIST NUL holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -15,11 +19,15 @@ namespace kcmd {
 struct Console {
   std::FILE* out;
   std::FILE* err;
+  std::FILE* in = stdin;  // where the answer to a question (DEL *.*) is read
 };
 
 // Writes a command's message to its message stream and returns 1, the status of a
 // command that failed.
 int fail(const Console& console, std::string_view message);
+
+// The longest command line DOS holds; the interpreter drops what stands beyond.
+inline constexpr std::size_t kLongestCommandLine = 127;
 
 // Returns the status of the command: for a program the exit word of spawn_and_wait
 // (its exit code in the low byte, how it ended in the high byte); 0 for a built-in

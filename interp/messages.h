@@ -21,12 +21,23 @@ inline constexpr std::string_view kDuplicateOrNotFound = "Duplicate file name or
 inline constexpr std::string_view kInvalidParameter = "Invalid parameter";
 inline constexpr std::string_view kAccessDenied = "Access denied";
 inline constexpr std::string_view kFileCreationError = "File creation error";
+// REN's new name holds a character DOS keeps out of names.
+inline constexpr std::string_view kInvalidFileName = "Invalid filename or file not found";
+// DEL of a pattern that names every file of a directory asks first; only Y goes on.
+inline constexpr std::string_view kDeleteEveryFileQuestion =
+    "All files in directory will be deleted!\nAre you sure (Y/N)?";
 // Nothing to name in these.
 inline constexpr std::string_view kSyntaxError = "Syntax error\n";
 inline constexpr std::string_view kInvalidParameterCount = "Invalid number of parameters\n";
 inline constexpr std::string_view kUsage =
     "usage: kcmd /c command-text\n"
     "Carries out one command text as the DOS command interpreter does.\n";
+
+// Output into a printer or serial port, which this host does not have: DOS's words for
+// a device that takes nothing, with the device's name ("... writing device PRN").
+inline std::string write_fault(std::string_view device) {
+  return "Write fault error writing device " + std::string(device) + "\n";
+}
 
 // A program that was found but that this host cannot run: a DOS program, a file
 // without execute permission. "Cannot execute GORVI.EXE: Permission denied".

@@ -3,6 +3,7 @@
 #include "interp/interpreter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -102,12 +103,19 @@ TEST_F(Interpreter, DeleteSaysWhatWentWrong) {
   EXPECT_EQ(run("        DEL RECENICE.AUX "), 0);
   EXPECT_FALSE(exists("RECENICE.AUX"));
   EXPECT_EQ(messages(), "");
+  write_file("nul", "a host file under a device's name");
+  write_file("A.ABC", "");
+  // DOS keeps 127 characters of a line: here "DEL A.A".
+  const std::string cut_line = std::string(120, ' ') + "DEL A.ABC";
 
   const struct {
     std::string_view text;
     std::string_view message;
   } failures[] = {
       {"DEL RECENICE.AUX", "File not found - RECENICE.AUX\n"},
+      {cut_line, "File not found - A.A\n"},
+      {"DEL NUL", "Access denied - NUL\n"},
+      {"DEL Con.Aux", "Access denied - Con.Aux\n"},
       {"ERASE *.AUX", "File not found - *.AUX\n"},
       {"DEL DOC\\*.BAY", "File not found - DOC\\*.BAY\n"},
       {"DEL", "Invalid number of parameters\n"},
@@ -118,6 +126,48 @@ TEST_F(Interpreter, DeleteSaysWhatWentWrong) {
     EXPECT_EQ(run_command_text(failure.text, {out.file(), own_err.file()}), 1) << visible(failure.text);
     EXPECT_EQ(visible(own_err.text()), visible(failure.message)) << visible(failure.text);
   }
+  EXPECT_EQ(read_file("nul"), "a host file under a device's name");
+  EXPECT_TRUE(exists("A.ABC"));
+}
+
+// DOS asks before it deletes every file of a directory, on the console, until the
+// answer is Y or N; the end of input counts as N. Declining is no failure.
+TEST_F(Interpreter, DeletingEveryFileAsksFirst) {
+  const std::string question = "All files in directory will be deleted!\nAre you sure (Y/N)?";
+  const struct {
+    std::string_view text;
+    std::string_view typed;
+    bool deleted;
+    int questions;
+  } cases[] = {
+      {"DEL *.*", "y\n", true, 1},
+      {"ERASE ????????.???", "N\n", false, 1},
+      {"DEL *.???", "maybe\n\n Y\n", true, 3},
+      {"DEL *.*", "", false, 1},
+      {"DEL *.*", "x", false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(visible(c.text) + " answered " + visible(c.typed));
+    write_file("A.AUX", "");
+    write_file("KELB", "");
+    testing::CapturedStream typed;
+    std::fwrite(c.typed.data(), 1, c.typed.size(), typed.file());
+    std::fflush(typed.file());
+    ::lseek(fileno(typed.file()), 0, SEEK_SET);
+    testing::CapturedStream own_err;
+    EXPECT_EQ(run_command_text(c.text, {out.file(), own_err.file(), typed.file()}), 0);
+    std::string asked;
+    for (int i = 0; i < c.questions; ++i) asked += question;
+    EXPECT_EQ(visible(own_err.text()), visible(asked));
+    EXPECT_EQ(exists("A.AUX"), !c.deleted);
+    EXPECT_EQ(exists("KELB"), !c.deleted);
+  }
+  // Not every file: no question.
+  EXPECT_EQ(run("DEL *"), 0);
+  EXPECT_TRUE(exists("A.AUX"));
+  EXPECT_FALSE(exists("KELB"));
+  EXPECT_EQ(run("DEL *.AUX"), 0);
+  EXPECT_EQ(messages(), "");
 }
 
 TEST_F(Interpreter, RenameGivesTheFileItsNewSpelling) {
@@ -128,6 +178,13 @@ TEST_F(Interpreter, RenameGivesTheFileItsNewSpelling) {
   write_file("DOC/A.BAY", "a");
   EXPECT_EQ(run("RENAME doc\\a.bay B.BAY"), 0);
   EXPECT_EQ(read_file("DOC/B.BAY"), "a");
+  // DOS cuts a new name to 8.3, so that no later wipe misses it.
+  EXPECT_EQ(run("REN ILLUS0.LST LONGNAME99.AUX"), 0);
+  EXPECT_EQ(read_file("LONGNAME.AUX"), "picture");
+  EXPECT_EQ(run("REN LONGNAME.AUX SHORT.AUXILIARY"), 0);
+  EXPECT_EQ(read_file("SHORT.AUX"), "picture");
+  EXPECT_EQ(run("REN SHORT.AUX PLAIN."), 0);
+  EXPECT_EQ(read_file("PLAIN"), "picture");
   EXPECT_EQ(messages(), "");
 }
 
@@ -146,6 +203,20 @@ TEST_F(Interpreter, RenameRefusesAMissingSourceOrATakenName) {
       {"REN *.AUX *.OLD", "Invalid parameter - *.AUX\n"},
       {"REN VIDEOXXX.AUX SUB\\X.AUX", "Invalid parameter - SUB\\X.AUX\n"},
       {"REN VIDEOXXX.AUX", "Invalid number of parameters\n"},
+      // The name cut to 8.3 is the one that must be free.
+      {"REN VIDEOXXX.AUX ILLUS0.LSTX", "Duplicate file name or file not found - ILLUS0.LST\n"},
+      // A device is no file and its name is taken.
+      {"REN VIDEOXXX.AUX NUL", "Duplicate file name or file not found - NUL\n"},
+      {"REN VIDEOXXX.AUX lpt1.aux", "Duplicate file name or file not found - lpt1.aux\n"},
+      {"REN CON NEW.AUX", "Duplicate file name or file not found - CON\n"},
+      // Characters DOS keeps out of names, wherever they stand.
+      {"REN VIDEOXXX.AUX A+B.AUX", "Invalid filename or file not found - A+B.AUX\n"},
+      {"REN VIDEOXXX.AUX \"A\".AUX", "Invalid filename or file not found - \"A\".AUX\n"},
+      {"REN VIDEOXXX.AUX LONGNAME[1].AUX", "Invalid filename or file not found - LONGNAME[1].AUX\n"},
+      {"REN VIDEOXXX.AUX A.B.AUX", "Invalid filename or file not found - A.B.AUX\n"},
+      {"REN VIDEOXXX.AUX .AUX", "Invalid filename or file not found - .AUX\n"},
+      {"REN VIDEOXXX.AUX A|B", "Invalid filename or file not found - A|B\n"},
+      {"REN VIDEOXXX.AUX \xC9T\xC9.AUX", "Invalid filename or file not found - \xC9T\xC9.AUX\n"},
   };
   for (const auto& failure : failures) {
     testing::CapturedStream own_err;
@@ -250,6 +321,10 @@ TEST_F(Interpreter, RedirectionEmptiesTheFileBeforeTheCommandRuns) {
 
 TEST_F(Interpreter, MalformedCommandsGetDosMessages) {
   fs::create_directory("SUB");
+  // 121 KB of nested conditions, of which the first 127 characters are kept.
+  std::string nested_conditions;
+  while (nested_conditions.size() < 121 * 1024) nested_conditions += "IF NOT EXIST Q ";
+  nested_conditions += "DEL SUB";
   const struct {
     std::string_view text;
     std::string_view message;
@@ -261,6 +336,14 @@ TEST_F(Interpreter, MalformedCommandsGetDosMessages) {
       {"DIR>NODIR\\OUT.TXT", "File creation error - NODIR\\OUT.TXT\n"},
       {"DIR>SUB", "File creation error - SUB\n"},
       {"/C DEL X", "Bad command or file name - /C\n"},
+      // The devices this host does not have take nothing, and no file is made for them.
+      {"DIR>PRN", "Write fault error writing device PRN\n"},
+      {"DIR >lpt1:", "Write fault error writing device LPT1\n"},
+      {"DIR>>Com2.Txt", "Write fault error writing device COM2\n"},
+      {"DEL X.AUX>AUX", "Write fault error writing device AUX\n"},
+      {"DIR>NODIR\\NUL", "File creation error - NODIR\\NUL\n"},
+      // A line that DOS cuts in the middle of a condition.
+      {nested_conditions, "Syntax error\n"},
   };
   for (const auto& failure : failures) {
     testing::CapturedStream own_err;
@@ -270,6 +353,33 @@ TEST_F(Interpreter, MalformedCommandsGetDosMessages) {
   EXPECT_EQ(run(""), 0);
   EXPECT_EQ(run("  ;, "), 0);
   EXPECT_EQ(output(), "");
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(".")) entries.push_back(entry.path().filename());
+  EXPECT_EQ(entries, std::vector<std::string>{"SUB"});
+}
+
+// NUL, CON, PRN, AUX, COM1-4 and LPT1-3, with any extension, in any directory, are
+// devices: output into NUL is dropped, into CON shows on the console; IF EXIST holds
+// for them where their directory is there. No file is made or touched.
+TEST_F(Interpreter, DeviceNamesAreDevicesNotFiles) {
+  write_file("X.AUX", "");
+  fs::create_directory("DOC");
+  for (std::string_view text : {"DIR>NUL", "DIR X.AUX >nul.txt", "DIR>>DOC\\Nul", "DIR>NUL:"})
+    EXPECT_EQ(run(text), 0) << visible(text);
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(run("DIR X.AUX>CON"), 0);
+  EXPECT_NE(output().find("\nX        AUX"), std::string::npos) << output();
+
+  EXPECT_EQ(run("IF EXIST NODIR\\NUL DEL X.AUX"), 0);
+  EXPECT_EQ(run("IF EXIST PRN IF EXIST doc\\con.txt IF NOT EXIST NUL DEL X.AUX"), 0);
+  EXPECT_TRUE(exists("X.AUX"));
+  EXPECT_EQ(run("IF EXIST PRN IF EXIST doc\\con.txt IF EXIST NUL DEL X.AUX"), 0);
+  EXPECT_FALSE(exists("X.AUX"));
+  EXPECT_EQ(run("IF EXIST NUL.* DEL DOC"), 0);  // a wildcard matches files only
+  EXPECT_EQ(messages(), "");
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) entries.push_back(entry.path().filename());
+  EXPECT_EQ(entries, std::vector<std::string>{"DOC"});
 }
 
 }  // namespace
