@@ -20,10 +20,10 @@ void Console::write_record(std::string_view record, int location) {
   if (!screen_) throw RuntimeError(location, kWriteFailure, IoStatement::Write, kConsoleUnit);
 }
 
-LineSource::Status Console::read_line(std::string& line) {
+LineSource::Status Console::read_line(std::string& line, std::size_t keep) {
   screen_.flush();
   line_end_owed_ = false;
-  return keyboard_.next_line(line);
+  return keyboard_.next_line(line, keep);
 }
 
 void Console::finish() {
@@ -32,33 +32,34 @@ void Console::finish() {
   screen_.flush();
 }
 
-LineSource::Status StandardInputLineSource::next_line(std::string& line) {
-  // While the driver waits for the keyboard the user may change any file.
-  struct AfterTheWait {
-    ~AfterTheWait() { kcmd::note_directory_change(); }
-  } after_the_wait;
-  if (ended_) return Status::End;
-  std::string raw;
-  for (;;) {
-    char c;
-    ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return raw.empty() ? Status::Failure : (line = line_text(raw), Status::Line);
-    if (n == 0) {
-      ended_ = true;
-      if (raw.empty()) return Status::End;
-      break;
+namespace {
+
+class StandardInputBytes : public ByteSource {
+ public:
+  std::ptrdiff_t read(char* buffer, std::size_t capacity) override {
+    // While the driver waits for the keyboard the user may change any file.
+    struct AfterTheWait {
+      ~AfterTheWait() { kcmd::note_directory_change(); }
+    } after_the_wait;
+    if (ended_ || capacity == 0) return 0;
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 1 && *buffer == '\x1a') {
+        ended_ = true;
+        return 0;
+      }
+      return n;
     }
-    if (c == '\n') break;
-    if (c == '\x1a') {
-      ended_ = true;
-      if (raw.empty()) return Status::End;
-      break;
-    }
-    raw.push_back(c);
   }
-  line = line_text(raw);
-  return Status::Line;
-}
+
+ private:
+  bool ended_ = false;
+};
+
+}  // namespace
+
+StandardInputLineSource::StandardInputLineSource()
+    : LineSource(std::make_unique<StandardInputBytes>(), /*block_size=*/1) {}
 
 }  // namespace korvanel

@@ -24,8 +24,9 @@ class Console {
   // owed until the next record, so the answer is typed behind the prompt.
   void write_record(std::string_view record, int location);
 
-  // Reads one keyboard line (its text, without the line end).
-  LineSource::Status read_line(std::string& line);
+  // Reads one keyboard line: the first `keep` characters of its text; the rest of the
+  // line is read past.
+  LineSource::Status read_line(std::string& line, std::size_t keep);
   LineSource& keyboard() { return keyboard_; }
   // The keyboard read of a free-format record closes the line in the same way.
   void line_closed_by_keyboard() { line_end_owed_ = false; }
@@ -46,10 +47,7 @@ class Console {
 // ends the input, as on the DOS console: the text before it is the last line.
 class StandardInputLineSource : public LineSource {
  public:
-  Status next_line(std::string& line) override;
-
- private:
-  bool ended_ = false;
+  StandardInputLineSource();
 };
 
 }  // namespace korvanel

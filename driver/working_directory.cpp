@@ -9,62 +9,28 @@
 
 #include "driver/file_system.h"
 #include "interp/dos_names.h"
+#include "interp/folder_files.h"
 
 namespace korvanel {
 namespace {
 
-void cut_at_carriage_return(std::string& line) {
-  if (const std::size_t cr = line.find('\r'); cr != std::string::npos) line.resize(cr);
-}
-
-// Lines of an open file descriptor, read in blocks. A read failure of the operating
-// system fails the line being read.
-class DescriptorLineSource : public LineSource {
+// The bytes of an open file descriptor. A read failure of the operating system fails
+// the line being read.
+class DescriptorBytes : public ByteSource {
  public:
-  explicit DescriptorLineSource(int fd) : fd_(fd) {}
-  ~DescriptorLineSource() override { ::close(fd_); }
+  explicit DescriptorBytes(int fd) : fd_(fd) {}
+  ~DescriptorBytes() override { ::close(fd_); }
 
-  Status next_line(std::string& line) override {
-    // The line is gathered in place: a measurement file may have a thousand of them.
-    line.clear();
-    bool any = false;
+  std::ptrdiff_t read(char* buffer, std::size_t capacity) override {
     for (;;) {
-      if (position_ == filled_) {
-        if (at_end_) break;
-        ssize_t n = ::read(fd_, block_, sizeof block_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Status::Failure;
-        if (n == 0) {
-          at_end_ = true;
-          break;
-        }
-        position_ = 0;
-        filled_ = static_cast<std::size_t>(n);
-      }
-      any = true;
-      const char* start = block_ + position_;
-      const char* stop = static_cast<const char*>(std::memchr(start, '\n', filled_ - position_));
-      if (stop) {
-        line.append(start, stop);
-        position_ += static_cast<std::size_t>(stop - start) + 1;
-        cut_at_carriage_return(line);
-        return Status::Line;
-      }
-      line.append(start, filled_ - position_);
-      position_ = filled_;
+      const ssize_t n = ::read(fd_, buffer, capacity);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
     }
-    // The end of the file: a last line without a line end still counts.
-    if (!any) return Status::End;
-    cut_at_carriage_return(line);
-    return Status::Line;
   }
 
  private:
   int fd_;
-  char block_[65536];
-  std::size_t position_ = 0;
-  std::size_t filled_ = 0;
-  bool at_end_ = false;
 };
 
 class DescriptorOutputFile : public OutputFile {
@@ -112,24 +78,20 @@ class WorkingDirectoryFileSystem : public FileSystem {
       error = OpenError::Missing;
       return nullptr;
     }
-    const int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      error = errno == ENOENT ? OpenError::Missing : OpenError::Other;
-      return nullptr;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      ::close(fd);
-      error = OpenError::Other;
+    // Only a regular file is read (a folder, a FIFO, a device, a broken link cannot be
+    // opened), and the open never waits.
+    const kcmd::ReadOpen opened = kcmd::open_regular_for_reading(*found);
+    if (opened.fd < 0) {
+      error = opened.missing ? OpenError::Missing : OpenError::Other;
       return nullptr;
     }
     error = OpenError::None;
-    return std::make_unique<DescriptorLineSource>(fd);
+    return std::make_unique<LineSource>(std::make_unique<DescriptorBytes>(opened.fd));
   }
 
   std::unique_ptr<OutputFile> create_for_writing(std::string_view dos_name) override {
-    const std::filesystem::path path = kcmd::host_path(".", dos_name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A regular file of the folder, or a new one; never through a link out of the folder.
+    const int fd = kcmd::open_regular_for_writing(kcmd::host_path(".", dos_name), /*append=*/false);
     kcmd::note_directory_change();
     if (fd < 0) return nullptr;
     return std::make_unique<DescriptorOutputFile>(fd);

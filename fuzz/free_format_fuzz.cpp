@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,18 +19,32 @@
 
 namespace {
 
-class FailingLineSource : public korvanel::LineSource {
+// The bytes of the text up to the start of line `failing_line` (1 for the first; 0
+// for never), then a read failure.
+class FailingBytes : public korvanel::ByteSource {
  public:
-  FailingLineSource(std::string text, int failing_line) : lines_(std::move(text)), failing_line_(failing_line) {}
-  Status next_line(std::string& line) override {
-    if (++line_number_ == failing_line_) return Status::Failure;
-    return lines_.next_line(line);
+  FailingBytes(std::string text, int failing_line) : text_(std::move(text)) {
+    if (failing_line <= 0) return;
+    std::size_t start = 0;
+    for (int line = 1; line < failing_line && start <= text_.size(); ++line) {
+      const std::size_t line_feed = text_.find('\n', start);
+      start = line_feed == std::string::npos ? text_.size() + 1 : line_feed + 1;
+    }
+    if (start <= text_.size()) failing_at_ = start;
+  }
+  std::ptrdiff_t read(char* buffer, std::size_t capacity) override {
+    const std::size_t stop = std::min(failing_at_, text_.size());
+    if (position_ == failing_at_) return -1;
+    const std::size_t n = std::min(capacity, stop - position_);
+    std::copy_n(text_.data() + position_, n, buffer);
+    position_ += n;
+    return static_cast<std::ptrdiff_t>(n);
   }
 
  private:
-  korvanel::StringLineSource lines_;
-  int failing_line_;
-  int line_number_ = 0;
+  std::string text_;
+  std::size_t failing_at_ = std::string::npos;
+  std::size_t position_ = 0;
 };
 
 }  // namespace
@@ -38,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t count = (data[0] & 7) % 7;
   const int failing_line = data[0] >> 3;
   const std::uint8_t kinds = data[1];
-  FailingLineSource source(std::string(reinterpret_cast<const char*>(data + 2), size - 2), failing_line);
+  korvanel::LineSource source(
+      std::make_unique<FailingBytes>(std::string(reinterpret_cast<const char*>(data + 2), size - 2), failing_line));
 
   std::int32_t integers[6] = {};
   float reals[6] = {};
@@ -48,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else targets.emplace_back(&integers[k]);
   }
 
-  // Each record of one or more values takes at least one line, so this ends.
+  // Each record of one or more values takes at least one character, so this ends.
   for (;;) {
     korvanel::FreeFormatStatus status = korvanel::read_free_format(source, targets);
     for (float real : reals) {

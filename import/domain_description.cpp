@@ -25,7 +25,7 @@ void read_record(LineSource& file, std::span<const FreeFormatTarget> targets, in
 DomainDescription read_domain_records(LineSource& file) {
   DomainDescription domain;
   std::string line;
-  switch (file.next_line(line)) {
+  switch (file.next_line(line, kMeasurementFileNameLength)) {
     case LineSource::Status::Line:
       break;
     case LineSource::Status::End:

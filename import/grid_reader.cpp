@@ -23,7 +23,8 @@ void read_code_group(LineSource& file, std::int32_t ny, std::string& line) {
   const std::int64_t lines = code_group_lines(ny);
   std::int64_t codes_left = std::max<std::int64_t>(ny, 0);
   for (std::int64_t k = 0; k < lines; ++k) {
-    switch (file.next_line(line)) {
+    const auto fields = static_cast<std::size_t>(std::min<std::int64_t>(codes_left, kCodesPerLine));
+    switch (file.next_line(line, fields)) {
       case LineSource::Status::Line:
         break;
       case LineSource::Status::End:
@@ -31,7 +32,6 @@ void read_code_group(LineSource& file, std::int32_t ny, std::string& line) {
       case LineSource::Status::Failure:
         throw RuntimeError(kCodeGroupLocation, kReadFailure, IoStatement::Read, file_names::kIzvor);
     }
-    const auto fields = static_cast<std::size_t>(std::min<std::int64_t>(codes_left, kCodesPerLine));
     if (!code_fields_readable(line, fields))
       throw RuntimeError(kCodeGroupLocation, kBadCharacterInNumber, IoStatement::Read,
                          file_names::kIzvor);

@@ -87,7 +87,7 @@ MeasurementReadResult read_measurement_points(LineSource& file, Console& console
   table.points.clear();
   std::string line;
   // The heading, ignored; an empty file simply has no points.
-  switch (file.next_line(line)) {
+  switch (file.next_line(line, 0)) {
     case LineSource::Status::Line:
       break;
     case LineSource::Status::End:
@@ -98,7 +98,7 @@ MeasurementReadResult read_measurement_points(LineSource& file, Console& console
 
   int line_number = 1;
   for (int pass = 1; pass <= kMeasurementPasses; ++pass) {
-    const LineSource::Status status = file.next_line(line);
+    const LineSource::Status status = file.next_line(line, kLineBufferLength);
     if (status == LineSource::Status::End) break;
     if (status == LineSource::Status::Failure) return row_error(console, line_number + 1);
     ++line_number;
@@ -134,9 +134,8 @@ std::optional<std::string> measurement_file_name(const DomainDescription& domain
     ask_for_file_name(console);
     std::string answer;
     // The end of the keyboard input leaves the file unnamed, so it cannot be opened.
-    if (console.read_line(answer) != LineSource::Status::Line) return std::nullopt;
-    const std::string_view given =
-        without_surrounding_blanks(std::string_view(answer).substr(0, kFileNameAnswerLength));
+    if (console.read_line(answer, kFileNameAnswerLength) != LineSource::Status::Line) return std::nullopt;
+    const std::string_view given = without_surrounding_blanks(answer);
     if (!given.empty()) return std::string(given);
   }
 }

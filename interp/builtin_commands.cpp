@@ -14,6 +14,7 @@
 #include "interp/dos_name_rules.h"
 #include "interp/dos_names.h"
 #include "interp/dos_text.h"
+#include "interp/folder_files.h"
 #include "interp/messages.h"
 
 namespace kcmd {
@@ -126,6 +127,10 @@ int rename_file(const std::vector<std::string>& arguments, const Console& consol
   const fs::path directory = source->parent_path();
   if (find_existing(directory, *dos_new_name))
     return fail(console, messages::naming(messages::kDuplicateOrNotFound, *dos_new_name));
+  // The new name is made where the old one is: never in a folder outside the working
+  // directory that a link leads to.
+  if (!write_landing(directory / *dos_new_name))
+    return fail(console, messages::naming(messages::kAccessDenied, *dos_new_name));
   fs::rename(*source, directory / *dos_new_name, error);
   note_directory_change();
   return error ? fail(console, messages::naming(messages::kAccessDenied, old_name)) : 0;

@@ -1,5 +1,7 @@
 #include "interp/interpreter.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "interp/command_line.h"
 #include "interp/dos_name_rules.h"
 #include "interp/dos_names.h"
+#include "interp/folder_files.h"
 #include "interp/messages.h"
 #include "interp/process.h"
 #include "interp/program_search.h"
@@ -101,10 +104,15 @@ int run_command_text(std::string_view text, const Console& console) {
   }
 
   // DOS creates (or empties) the file before the command runs, whatever it does.
-  const std::filesystem::path target = host_path(".", *line.output_file);
-  std::FILE* output = std::fopen(target.c_str(), line.append_output ? "ab" : "wb");
+  // Only into a regular file of the folder, or a new one: never through a link out of
+  // the folder, never into a FIFO that would wait for a reader.
+  const int fd = open_regular_for_writing(host_path(".", *line.output_file), line.append_output);
   note_directory_change();
-  if (output == nullptr) return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
+  std::FILE* output = fd < 0 ? nullptr : ::fdopen(fd, line.append_output ? "ab" : "wb");
+  if (output == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
+  }
   const int status = run_line(line.command, line.tail, {output, console.err, console.in});
   std::fclose(output);
   return status;

@@ -18,7 +18,7 @@ char ask_whether_to_continue(DriverContext& context) {
   context.console.write_record(" Do you wish to continue the processing? (Y/N): ",
                                kContinuePromptRecordLocation);
   std::string line;
-  switch (context.console.read_line(line)) {
+  switch (context.console.read_line(line, 1)) {
     case LineSource::Status::Line:
       return line.empty() ? ' ' : line.front();
     case LineSource::Status::End:

@@ -19,7 +19,7 @@ TEST(Console, LineEndsAreOwedUntilTheNextRecordAndAReadClosesTheLine) {
   console.write_record(" Enter 1,2,3, or 0: ", 60);
   EXPECT_EQ(screen.str(), "\n\nEnter 1,2,3, or 0: ");
   std::string line;
-  ASSERT_EQ(console.read_line(line), LineSource::Status::Line);
+  ASSERT_EQ(console.read_line(line, 80), LineSource::Status::Line);
   EXPECT_EQ(line, "2");
   // The user's Enter moved the cursor: no line end before the next record.
   console.write_record(" The number of data cannot exceed:  100", 176);
@@ -51,19 +51,6 @@ TEST(RuntimeErrorReport, NamesLocationNumberStatementAndUnit) {
             "\nKORVANEL(149) : run-time error F6416: OPEN(DOMAIN.AUX)\n\n");
   EXPECT_EQ(RuntimeError(47, 6502, IoStatement::Close, "PACKAGE.AUX").report(),
             "\nKORVANEL(47) : run-time error F6502: CLOSE(PACKAGE.AUX)\n\n");
-}
-
-TEST(LineSource, LinesEndAtLineFeedAndTheirTextAtTheFirstCarriageReturn) {
-  StringLineSource source("one\r\ntwo\nthree\rjunk\n\nlast");
-  std::string line;
-  const char* expected[] = {"one", "two", "three", "", "last"};
-  for (const char* text : expected) {
-    ASSERT_EQ(source.next_line(line), LineSource::Status::Line);
-    EXPECT_EQ(line, text);
-  }
-  EXPECT_EQ(source.next_line(line), LineSource::Status::End);
-  EXPECT_EQ(fixed_field("short", 8), "short   ");
-  EXPECT_EQ(fixed_field("much too long", 4), "much");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/line_source.h"
+#include "tests/support/line_sources.h"
 #include "tests/support/visible.h"
 #include "tests/support/string_line_source.h"
 
@@ -303,7 +304,7 @@ TEST(FreeFormat, DomainRecordsEachStartOnAFreshLine) {
   EXPECT_EQ(middle, 0.0f);
   EXPECT_EQ(y0, -200.5f);
   std::string rest;
-  ASSERT_EQ(file.next_line(rest), LineSource::Status::Line);
+  ASSERT_EQ(file.next_line(rest, 80), LineSource::Status::Line);
   EXPECT_EQ(rest, "next line");
 }
 
@@ -320,20 +321,8 @@ TEST(FreeFormat, GridRecordEndingEarlyIsEndOfInput) {
   EXPECT_EQ(ymin, 0.0f);
 }
 
-class FailingAfterOneLine : public LineSource {
- public:
-  Status next_line(std::string& line) override {
-    if (lines_++ > 0) return Status::Failure;
-    line = "1";
-    return Status::Line;
-  }
-
- private:
-  int lines_ = 0;
-};
-
 TEST(FreeFormat, LineThatCannotBeReadIsReadFailure) {
-  FailingAfterOneLine source;
+  testing::FailingAfterText source("1\n");
   std::int32_t first = 0, second = 0;
   const FreeFormatTarget targets[] = {&first, &second};
   EXPECT_EQ(read_free_format(source, targets), Status::ReadFailure);
@@ -341,10 +330,10 @@ TEST(FreeFormat, LineThatCannotBeReadIsReadFailure) {
 }
 
 TEST(FreeFormat, NoTargetsReadsNoLine) {
-  FailingAfterOneLine source;
+  testing::FailingAfterText source("1\n");
   EXPECT_EQ(read_free_format(source, {}), Status::Ok);
   std::string line;
-  EXPECT_EQ(source.next_line(line), LineSource::Status::Line);
+  EXPECT_EQ(source.next_line(line, 80), LineSource::Status::Line);
 }
 
 TEST(FreeFormat, ErrorNumbers) {

@@ -60,7 +60,7 @@ TreeSnapshot without(TreeSnapshot snapshot, Drop drop) {
 // ---------------------------------------------------------------------------------
 // PACKAGE.AUX and TRACON.AUX that cannot be written.
 
-enum class Blocker { Folder, FullDisk, ReadOnlyFile };
+enum class Blocker { Folder, DeviceLink, ReadOnlyFile };
 
 struct UnwritableCase {
   const char* name;
@@ -75,20 +75,18 @@ struct UnwritableCase {
 const char* blocker_name(Blocker blocker) {
   switch (blocker) {
     case Blocker::Folder: return "blocker.dir";
-    case Blocker::FullDisk: return "blocker.lnk";
+    case Blocker::DeviceLink: return "blocker.lnk";
     case Blocker::ReadOnlyFile: return "blocker.ro";
   }
   return "";
 }
 
 std::vector<UnwritableCase> unwritable_cases(Blocker blocker) {
-  const bool open_fails = blocker != Blocker::FullDisk;
-  const std::string package_start = open_fails ? report(45, 6420, "OPEN", "PACKAGE.AUX")
-                                               : report(46, 6502, "WRITE", "PACKAGE.AUX");
-  const std::string package_again = open_fails ? report(108, 6420, "OPEN", "PACKAGE.AUX")
-                                               : report(109, 6502, "WRITE", "PACKAGE.AUX");
-  const std::string tracon = open_fails ? report(220, 6420, "OPEN", "TRACON.AUX")
-                                        : report(230, 6502, "WRITE", "TRACON.AUX");
+  // Only a regular file is written: a link to a device (here /dev/full, where every
+  // write would fail) is refused at the open, like a folder or a read-only file.
+  const std::string package_start = report(45, 6420, "OPEN", "PACKAGE.AUX");
+  const std::string package_again = report(108, 6420, "OPEN", "PACKAGE.AUX");
+  const std::string tracon = report(220, 6420, "OPEN", "TRACON.AUX");
   std::vector<UnwritableCase> cases = {
       {"PACKAGE.AUX at start-up", blocker, "PACKAGE.AUX", "", {del("ILLUS0.LST")},
        {"CRTEZ.AUX", "DOPUN2.AUX", "LOSE.AUX", "PACKAGE.AUX", "SLOJ.AUX"}, package_start},
@@ -120,7 +118,7 @@ bool check_unwritable(const UnwritableCase& c, const std::optional<HostUser>& us
       fs::create_directory(blocker);
       write_file(blocker / "inside", "inside the folder");
       break;
-    case Blocker::FullDisk:
+    case Blocker::DeviceLink:
       fs::create_symlink("/dev/full", blocker);
       break;
     case Blocker::ReadOnlyFile:
@@ -188,8 +186,8 @@ bool check_unwritable(const UnwritableCase& c, const std::optional<HostUser>& us
   return true;
 }
 
-TEST(FaultUnwritableFile, AFolderOrAFullDiskInItsPlaceEndsWithTheReport) {
-  for (Blocker blocker : {Blocker::Folder, Blocker::FullDisk}) {
+TEST(FaultUnwritableFile, AFolderOrALinkToADeviceInItsPlaceEndsWithTheReport) {
+  for (Blocker blocker : {Blocker::Folder, Blocker::DeviceLink}) {
     SCOPED_TRACE(blocker == Blocker::Folder ? "a folder in its place" : "a link to /dev/full");
     for (const UnwritableCase& c : unwritable_cases(blocker)) {
       std::string why_not;

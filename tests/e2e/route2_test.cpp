@@ -186,8 +186,9 @@ TEST(Route2Failures, TraconThatCannotBeWrittenIsARunTimeError) {
   const Case cases[] = {
       {"a folder in its place", [](DriverRun& run) { fs::create_directory(run.work() / "TRACON.AUX"); },
        report(220, 6420, "OPEN", "TRACON.AUX")},
-      {"a full disk", [](DriverRun& run) { fs::create_symlink("/dev/full", run.work() / "TRACON.AUX"); },
-       report(230, 6502, "WRITE", "TRACON.AUX")},
+      // Only a regular file is written: a device is refused at the open.
+      {"a link to a device", [](DriverRun& run) { fs::create_symlink("/dev/full", run.work() / "TRACON.AUX"); },
+       report(220, 6420, "OPEN", "TRACON.AUX")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

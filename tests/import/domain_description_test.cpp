@@ -4,6 +4,7 @@
 
 #include "driver/runtime_error.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/line_sources.h"
 
 namespace korvanel {
 namespace {
@@ -69,17 +70,9 @@ TEST(DomainDescription, NullValuesAndSlashLeaveZero) {
 }
 
 // `lines` lines, then a read failure of the operating system.
-class FailingAfterLines : public LineSource {
+class FailingAfterLines : public testing::FailingAfterText {
  public:
-  explicit FailingAfterLines(int lines) : lines_(lines) {}
-  Status next_line(std::string& line) override {
-    if (lines_-- <= 0) return Status::Failure;
-    line = "1 2 3 4 5";
-    return Status::Line;
-  }
-
- private:
-  int lines_;
+  explicit FailingAfterLines(int lines) : FailingAfterText(testing::repeated_lines("1 2 3 4 5", lines)) {}
 };
 
 std::string report_of(FakeFileSystem& files) {

@@ -6,6 +6,7 @@
 
 #include "driver/runtime_error.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/line_sources.h"
 #include "tests/support/visible.h"
 
 namespace korvanel {
@@ -110,17 +111,9 @@ TEST(GridReader, UnreadableFirstRecordWipesWithoutAReport) {
 }
 
 // `lines` lines of record text, then a read failure of the operating system.
-class FailingAfterLines : public LineSource {
+class FailingAfterLines : public testing::FailingAfterText {
  public:
-  explicit FailingAfterLines(int lines) : lines_(lines) {}
-  Status next_line(std::string& line) override {
-    if (lines_-- <= 0) return Status::Failure;
-    line = "2 5 0 0 1 0";
-    return Status::Line;
-  }
-
- private:
-  int lines_;
+  explicit FailingAfterLines(int lines) : FailingAfterText(testing::repeated_lines("2 5 0 0 1 0", lines)) {}
 };
 
 template <typename Step>

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/support/fake_file_system.h"
+#include "tests/support/line_sources.h"
 #include "tests/support/visible.h"
 #include "tests/support/string_line_source.h"
 
@@ -23,7 +24,7 @@ struct ConsoleAfterRoutePrompt {
       : keyboard("2\n" + keyboard_text), console(screen, keyboard) {
     console.write_record(" Enter 1,2,3, or 0: ", 59);
     std::string answer;
-    console.read_line(answer);
+    console.read_line(answer, 80);
     prompt_length = screen.str().size();
   }
   std::string since_prompt() const { return screen.str().substr(prompt_length); }
@@ -143,17 +144,9 @@ TEST(MeasurementFile, RowErrorNamesTheLine) {
 }
 
 // `lines` good lines, then a read failure of the operating system.
-class FailingAfterLines : public LineSource {
+class FailingAfterLines : public testing::FailingAfterText {
  public:
-  explicit FailingAfterLines(int lines) : lines_(lines) {}
-  Status next_line(std::string& line) override {
-    if (lines_-- <= 0) return Status::Failure;
-    line = "S,1,2,3";
-    return Status::Line;
-  }
-
- private:
-  int lines_;
+  explicit FailingAfterLines(int lines) : FailingAfterText(testing::repeated_lines("S,1,2,3", lines)) {}
 };
 
 TEST(MeasurementFile, ReadFailureIsARowErrorForTheLineThatFailed) {
@@ -167,30 +160,17 @@ TEST(MeasurementFile, ReadFailureIsARowErrorForTheLineThatFailed) {
   }
 }
 
-// Counts the lines taken from the file.
-class CountingLines : public LineSource {
- public:
-  explicit CountingLines(std::string text) : lines_(std::move(text)) {}
-  Status next_line(std::string& line) override {
-    ++calls;
-    return lines_.next_line(line);
-  }
-  int calls = 0;
-
- private:
-  StringLineSource lines_;
-};
 
 TEST(MeasurementFile, AtMostAThousandLinesAfterTheHeading) {
   // Line 1001 is the last one examined; line 1002 would be a second point, and the
   // incorrect lines after it are never reached.
   ConsoleAfterRoutePrompt console;
-  CountingLines file("heading\n" + repeated("skipped\n", 999) + "S,1,2,3\nS,4,5,6\n" +
-                     repeated("SX\n", 498));
+  const std::string examined = "heading\n" + repeated("skipped\n", 999) + "S,1,2,3\n";
+  testing::CountingBytes file(examined + "S,4,5,6\n" + repeated("SX\n", 498));
   MeasurementPointTable table;
   EXPECT_EQ(read_measurement_points(file, console.console, table), MeasurementReadResult::Complete);
   EXPECT_EQ(shown(table.points), "(1 2 3)");
-  EXPECT_EQ(file.calls, 1001);
+  EXPECT_EQ(file.taken, examined.size());
   EXPECT_EQ(console.since_prompt(), "");
 }
 

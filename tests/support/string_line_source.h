@@ -2,28 +2,34 @@
 // and the files of unit tests, fuzz targets and benchmarks.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
-#include <string_view>
 
 #include "driver/line_source.h"
 
 namespace korvanel {
 
-class StringLineSource : public LineSource {
+class StringBytes : public ByteSource {
  public:
-  explicit StringLineSource(std::string text) : text_(std::move(text)) {}
-  Status next_line(std::string& line) override {
-    if (position_ >= text_.size()) return Status::End;
-    std::size_t end = text_.find('\n', position_);
-    if (end == std::string::npos) end = text_.size();
-    line = line_text(std::string_view(text_).substr(position_, end - position_));
-    position_ = end + 1;
-    return Status::Line;
+  explicit StringBytes(std::string text) : text_(std::move(text)) {}
+  std::ptrdiff_t read(char* buffer, std::size_t capacity) override {
+    const std::size_t n = std::min(capacity, text_.size() - position_);
+    std::memcpy(buffer, text_.data() + position_, n);
+    position_ += n;
+    return static_cast<std::ptrdiff_t>(n);
   }
 
  private:
   std::string text_;
   std::size_t position_ = 0;
+};
+
+class StringLineSource : public LineSource {
+ public:
+  explicit StringLineSource(std::string text = {})
+      : LineSource(std::make_unique<StringBytes>(std::move(text))) {}
 };
 
 }  // namespace korvanel
