@@ -3,20 +3,29 @@
 //    with no process started, against the start of a trivial program;
 //  - spawn_and_wait (flush, signal dispositions, wait) against a bare posix_spawn +
 //    waitpid of the same program; the target is a ratio of at most 1.1.
+//  - nested conditions ("IF NOT EXIST Q IF NOT EXIST Q ... DEL Q") of 121 KB and
+//    242 KB read by the parser alone (no cut at 127 characters): the time must grow
+//    with the text, not with its square (a ratio near 2);
+//  - kcmd's peak memory for a short text and for those long ones, which DOS cuts at
+//    127 characters: flat, apart from the text itself in the arguments.
 // Each benchmark is repeated and its median is compared; the ratios are printed last,
 // also as figures for scripts/bench.sh.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bench/figures.h"
 #include "bench/median_reporter.h"
+#include "interp/command_line.h"
 #include "interp/interpreter.h"
 #include "interp/process.h"
 
@@ -57,7 +66,49 @@ void bare_posix_spawn_true(benchmark::State& state) {
   }
 }
 
+// Conditions nested to about `bytes` characters, the last one followed by a command.
+std::string nested_conditions(std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += "IF NOT EXIST Q ";
+  return text + "DEL Q";
+}
+
+// The conditions read one after another, as the interpreter reads them.
+void read_nested_conditions(benchmark::State& state, std::size_t bytes) {
+  const std::string text = nested_conditions(bytes);
+  for (auto _ : state) {
+    kcmd::CommandWord word = kcmd::split_command_word(text);
+    std::size_t depth = 0;
+    while (kcmd::equals_keyword(word.command, "IF")) {
+      const std::optional<kcmd::IfExist> condition = kcmd::parse_if_exist(word.tail);
+      if (!condition) break;
+      word = kcmd::split_command_word(condition->command_text);
+      ++depth;
+    }
+    benchmark::DoNotOptimize(depth);
+  }
+}
+
+// The peak memory in KiB of kcmd carrying out `text`, as the kernel counted it.
+long kcmd_peak_kib(const std::string& text) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int nul = open("/dev/null", O_WRONLY);
+    dup2(nul, STDOUT_FILENO);
+    dup2(nul, STDERR_FILENO);
+    execl(KCMD_BINARY, "kcmd", "/c", text.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+  return usage.ru_maxrss;
+}
+
 constexpr int kRepetitions = 5;
+
+BENCHMARK_CAPTURE(read_nested_conditions, text_121k, 121 * 1024)->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(read_nested_conditions, text_242k, 242 * 1024)->Repetitions(kRepetitions);
 
 BENCHMARK(conditional_delete_absent)->Repetitions(kRepetitions)->MinTime(0.2);
 BENCHMARK(conditional_delete_present)->Repetitions(kRepetitions)->MinTime(0.2);
@@ -112,6 +163,24 @@ int main(int argc, char** argv) {
     std::printf("spawn_and_wait / bare posix_spawn+waitpid of %s: %.3f (target <= 1.1): %s\n", kTrue,
                 ratio, ratio <= 1.1 ? "met" : "NOT MET");
     bench::print_figure("spawn_and_wait_over_bare_spawn", ratio);
+  }
+  const char* const nested_121k = "read_nested_conditions/text_121k";
+  const char* const nested_242k = "read_nested_conditions/text_242k";
+  if (m.count(nested_121k) && m.count(nested_242k)) {
+    const double ratio = m[nested_242k] / m[nested_121k];
+    std::printf("nested conditions, 242 KB / 121 KB read: %.2f (linear: about 2; square: about 4)\n", ratio);
+    bench::print_figure("nested_conditions_242k_over_121k", ratio);
+  }
+  {
+    ScratchDirectory scratch;
+    const long short_text = kcmd_peak_kib(nested_conditions(0));
+    const long text_121k = kcmd_peak_kib(nested_conditions(121 * 1024));
+    const long text_242k = kcmd_peak_kib(nested_conditions(242 * 1024));
+    std::printf("kcmd peak memory: %ld KiB (short text), %ld KiB (121 KB of conditions), %ld KiB (242 KB)\n",
+                short_text, text_121k, text_242k);
+    bench::print_figure("kcmd_peak_kib_short", static_cast<double>(short_text));
+    bench::print_figure("kcmd_peak_kib_nested_121k", static_cast<double>(text_121k));
+    bench::print_figure("kcmd_peak_kib_nested_242k", static_cast<double>(text_242k));
   }
   return 0;
 }

@@ -35,5 +35,7 @@ cat <<TABLE
 | one sibling start through the command execution / bare posix_spawn+wait | $(rounded sibling_start_over_bare_spawn 3) | at most 1.1 |
 | spawn_and_wait / bare posix_spawn+wait | $(rounded spawn_and_wait_over_bare_spawn 3) | at most 1.1 |
 | process start / in-process conditional delete | $(rounded process_start_over_conditional_delete 0)x | no process start |
+| reading 242 KB / 121 KB of nested IF conditions (no cut at 127 characters) | $(rounded nested_conditions_242k_over_121k 2) | about 2 (linear) |
+| kcmd's peak memory: a short text, 121 KB and 242 KB of nested IF conditions | $(figure kcmd_peak_kib_short), $(figure kcmd_peak_kib_nested_121k) and $(figure kcmd_peak_kib_nested_242k) KiB | grows by the text at most |
 | import of 1001 lines, 100 points, 1000 x 1000 grid / reading the files line by line | $(rounded import_over_getline 2) | at most 3 |
 TABLE
