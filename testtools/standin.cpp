@@ -65,9 +65,13 @@
 #include <string_view>
 #include <vector>
 
+#include "testtools/scenario.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using standin::Action;
 
 constexpr const char* kScenarioFile = "standin.scn";
 constexpr const char* kCallsFile = "standin.calls";
@@ -78,112 +82,11 @@ struct Failure {
   std::string message;
 };
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 std::string program_name(const char* argv0) {
   std::string_view path = argv0 ? argv0 : "";
   const auto slash = path.find_last_of('/');
   if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
-  return upper(path);
-}
-
-struct Action {
-  int line_number = 0;
-  std::string program;          // upper-cased
-  std::optional<long> call;     // nullopt: every call
-  std::string verb;
-  std::vector<std::string> fields;  // the file names and numbers after the verb
-  std::string text;             // the TEXT argument of write, append and print
-};
-
-bool is_separator(char c) { return c == ' ' || c == '\t'; }
-
-// Splits off the next blank- or tab-separated field; `rest` keeps what follows it,
-// starting at the separator.
-std::string_view next_field(std::string_view& rest) {
-  std::size_t start = 0;
-  while (start < rest.size() && is_separator(rest[start])) ++start;
-  std::size_t end = start;
-  while (end < rest.size() && !is_separator(rest[end])) ++end;
-  const std::string_view field = rest.substr(start, end - start);
-  rest.remove_prefix(end);
-  return field;
-}
-
-// The TEXT argument: everything after the one separator that ends the previous field.
-std::string rest_as_text(std::string_view rest) {
-  if (!rest.empty()) rest.remove_prefix(1);
-  return std::string(rest);
-}
-
-struct VerbShape {
-  const char* verb;
-  int file_fields;
-  bool has_text;
-};
-
-constexpr VerbShape kVerbs[] = {
-    {"touch", 1, false}, {"write", 1, true},   {"append", 1, true}, {"remove", 1, false},
-    {"copy", 2, false},  {"rename", 2, false}, {"print", 0, true},  {"sleep", 1, false},
-    {"signal", 1, false}, {"exit", 1, false},
-};
-
-const VerbShape* find_verb(std::string_view verb) {
-  for (const VerbShape& shape : kVerbs) {
-    if (verb == shape.verb) return &shape;
-  }
-  return nullptr;
-}
-
-std::optional<long> parse_number(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-// One line of the scenario; nullopt for a blank line or a comment.
-std::optional<Action> parse_line(std::string_view line, int line_number) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::string_view rest = line;
-  const std::string_view program = next_field(rest);
-  if (program.empty() || program.front() == '#') return std::nullopt;
-
-  const auto fail = [&](const std::string& what) {
-    return Failure{std::string(kScenarioFile) + " line " + std::to_string(line_number) + ": " + what};
-  };
-  Action action;
-  action.line_number = line_number;
-  action.program = upper(program);
-
-  const std::string_view call = next_field(rest);
-  if (call != "*") {
-    action.call = parse_number(call);
-    if (!action.call || *action.call < 1) throw fail("call must be a number from 1 or *");
-  }
-  action.verb = std::string(next_field(rest));
-  const VerbShape* shape = find_verb(action.verb);
-  if (!shape) throw fail("unknown action \"" + action.verb + "\"");
-  for (int i = 0; i < shape->file_fields; ++i) {
-    const std::string_view field = next_field(rest);
-    if (field.empty()) throw fail(action.verb + " needs " + std::to_string(shape->file_fields) + " argument(s)");
-    action.fields.emplace_back(field);
-  }
-  if (shape->has_text) {
-    action.text = rest_as_text(rest);
-  } else if (!next_field(rest).empty()) {
-    throw fail("too many arguments for " + action.verb);
-  }
-  return action;
+  return standin::upper(path);
 }
 
 std::optional<std::vector<Action>> read_scenario() {
@@ -192,13 +95,13 @@ std::optional<std::vector<Action>> read_scenario() {
     if (!fs::exists(kScenarioFile)) return std::nullopt;
     throw Failure{std::string("cannot read ") + kScenarioFile};
   }
-  std::vector<Action> actions;
-  std::string line;
-  int line_number = 0;
-  while (std::getline(in, line)) {
-    if (auto action = parse_line(line, ++line_number)) actions.push_back(std::move(*action));
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    return standin::parse_scenario(text.str());
+  } catch (const standin::ScenarioError& error) {
+    throw Failure{std::string(kScenarioFile) + " " + error.message};
   }
-  return actions;
 }
 
 void append_bytes(const std::string& path, const std::string& bytes) {
@@ -248,7 +151,7 @@ long count_call(const std::string& program) {
 }
 
 std::optional<int> signal_number(std::string_view name) {
-  std::string key = upper(name);
+  std::string key = standin::upper(name);
   if (key.rfind("SIG", 0) == 0) key.erase(0, 3);
   static const std::map<std::string, int> kSignals = {
       {"SEGV", SIGSEGV}, {"KILL", SIGKILL}, {"TERM", SIGTERM}, {"INT", SIGINT},
@@ -319,7 +222,7 @@ std::optional<int> perform(const Action& action) {
     if (!sig) throw Failure{"unknown signal " + f[0]};
     die_by_signal(*sig);
   } else if (verb == "exit") {
-    const auto code = parse_number(f[0]);
+    const auto code = standin::parse_number(f[0]);
     if (!code || *code > 255) throw Failure{"exit needs a status from 0 to 255, not " + f[0]};
     return static_cast<int>(*code);
   }
@@ -333,8 +236,7 @@ int run(int argc, char** argv) {
   const auto scenario = read_scenario();
   if (!scenario) return 0;
   for (const Action& action : *scenario) {
-    if (action.program != program) continue;
-    if (action.call && *action.call != call) continue;
+    if (!standin::applies(action, program, call)) continue;
     if (const auto status = perform(action)) return *status;
   }
   return 0;

@@ -19,14 +19,7 @@ namespace {
 
 using Kind = EntryState::Kind;
 
-std::string report(int location, int number, const char* statement, const char* unit) {
-  return "\nKORVANEL(" + std::to_string(location) + ") : run-time error F" + std::to_string(number) + ": " +
-         statement + "(" + unit + ")\n\n";
-}
 
-const Texts kRoute2Head = join({kStartUp, kAfterPrompt, kNewDomainHead, kDomainPrograms});
-const Texts kRoute2WithoutDomain =
-    join({kStartUp, kAfterPrompt, kNewDomainHead, {"LANTERMO.EXE    "}, kFailureCleanup});
 const std::string kNoPoint =
     "No point with a defined concentration    \ninside the frame has been detected.      \n";
 const std::string kFileNameQuestion = "File name missing or blank - please enter file name\nUNIT 13? ";

@@ -8,53 +8,24 @@
 namespace e2e {
 namespace {
 
-const Texts kRoute2Head = join({kStartUp, kAfterPrompt, kNewDomainHead, kDomainPrograms});
-const Texts kTracerChainHead = {"  RAFTEL.EXE    ", del("LEGEND.AUX"), "  DOSKAL.EXE    "};
-const Texts kTracerDisplays = {"VERNO2.EXE ", "  PEMRUD.EXE    "};
-const Texts kPictureCommands = {"QUIMBATE.EXE  ", "VERNO3.EXE ", "QUIMBATE.EXE -D"};
-const Texts kFinishing = join({kFinishingHead, {kWipe}});
-
-// Three points inside the frame among five; the heading line is skipped.
-const char* const kMeasurements =
-    "station survey, tracer A\r\n"
-    "S,1,1,5\r\n"
-    "S,12.5,3,0.25\r\n"
-    "BW,3.5 2.25 100\r\n"
-    "SW,2,2,2\r\n"
-    "S,0,0,1\r\n"
-    "B1,9.4,10.4,-0.001\r\n";
-const char* const kTracon =
-    "    .100000E+01    .100000E+01    .500000E+01\r\n"
-    "    .350000E+01    .225000E+01    .100000E+03\r\n"
-    "    .940000E+01    .104000E+02   -.100000E-02\r\n";
-
-// Every program of the tracer result chain leaves what the next test wants; RAFTEL.EXE
-// keeps a copy of TRACON.AUX under a name no wipe reaches.
-const char* const kWholeChain =
-    "RAFTEL.EXE * copy TRACON.AUX tracon.kept\n"
-    "RAFTEL.EXE * touch REZUL.AUX\n"
-    "DOSKAL.EXE * touch CRTEZ.AUX\n"
-    "PEMRUD.EXE * touch CRTEZB.AUX\n"
-    "QUIMBATE.EXE 2 write VIDEOXXX.AUX the picture\n";
-
 class Route2 : public ::testing::Test {
  protected:
   DriverRun run;
-  void SetUp() override { run.put("MEASURED.DAT", kMeasurements); }
+  void SetUp() override { run.put("MEASURED.DAT", kRoute2Measurements); }
   void chain(const std::string& more) { run.scenario(unit_grid_scenario("MEASURED.DAT") + more); }
 };
 
 TEST_F(Route2, WholeRunWritesTraconAndKeepsThePictureAsIllus0) {
-  chain(kWholeChain);
+  chain(kRoute2WholeChain);
   const RunResult result = run.run("2\n");
   ASSERT_EQ(result.exit_code, 0) << result;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, prompt_output());
   EXPECT_TRUE(same_texts(run.commands(), join({kRoute2Head, kTracerChainHead, kTracerDisplays, kPictureCommands,
                                                {"REN VIDEOXXX.AUX ILLUS0.LST", "  MELDOR.EXE 07 "}, kFinishing})));
-  EXPECT_EQ(run.contents("tracon.kept"), kTracon);
+  EXPECT_EQ(run.contents("tracon.kept"), kRoute2Tracon);
   EXPECT_EQ(run.contents("ILLUS0.LST"), "the picture\r\n");
-  EXPECT_EQ(run.contents("MEASURED.DAT"), kMeasurements);
+  EXPECT_EQ(run.contents("MEASURED.DAT"), kRoute2Measurements);
   EXPECT_EQ(run.files(), (std::vector<std::string>{"ILLUS0.LST", "MEASURED.DAT", "tracon.kept"}));
 }
 
@@ -76,7 +47,7 @@ TEST_F(Route2, EachBranchOfTheTracerResultChain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DriverRun each;
-    each.put("MEASURED.DAT", kMeasurements);
+    each.put("MEASURED.DAT", kRoute2Measurements);
     each.scenario(unit_grid_scenario("MEASURED.DAT") + c.scenario);
     const RunResult result = each.run("2\n");
     ASSERT_EQ(result.exit_code, 0) << result;
@@ -86,9 +57,9 @@ TEST_F(Route2, EachBranchOfTheTracerResultChain) {
 }
 
 TEST_F(Route2, RouteNumbersFromFourUpRunRoute2) {
-  chain(kWholeChain);
+  chain(kRoute2WholeChain);
   ASSERT_EQ(run.run("99\n").exit_code, 0);
-  EXPECT_EQ(run.contents("tracon.kept"), kTracon);
+  EXPECT_EQ(run.contents("tracon.kept"), kRoute2Tracon);
 }
 
 // The import's failure paths: what the console and standard error show, the exit
@@ -105,10 +76,6 @@ struct FailureCase {
   int exit_code;
 };
 
-std::string report(int location, int number, const char* statement, const char* unit) {
-  return "\nKORVANEL(" + std::to_string(location) + ") : run-time error F" + std::to_string(number) + ": " +
-         statement + "(" + unit + ")\n\n";
-}
 
 std::string rows(int count, const char* row) {
   std::string text = "heading\n";
@@ -127,34 +94,34 @@ std::vector<FailureCase> failure_cases() {
        join({kTracerChainHead, {kWipe}}), "The number of data cannot exceed:  100\n", "", 0},
       {"no point inside the frame", grid, "heading\nS,-5,-5,1\nS,0,0,1\n", "", {}, {kWipe}, no_point, "", 0},
       {"no point at all", grid, "heading only\n", "", {}, {kWipe}, no_point, "", 0},
-      {"blank name: the first argument", unit_grid_scenario(""), kMeasurements, "",
+      {"blank name: the first argument", unit_grid_scenario(""), kRoute2Measurements, "",
        {"MEASURED.DAT"}, join({kTracerChainHead, {kWipe}}), "", "", 0},
       {"blank name: asked for, an empty answer asks again", unit_grid_scenario("   "),
-       kMeasurements, "\n  MEASURED.DAT  \n", {}, join({kTracerChainHead, {kWipe}}),
+       kRoute2Measurements, "\n  MEASURED.DAT  \n", {}, join({kTracerChainHead, {kWipe}}),
        "File name missing or blank - please enter file name\nUNIT 13? "
        "File name missing or blank - please enter file name\nUNIT 13? ",
        "", 0},
-      {"blank name: end of input stops at once", unit_grid_scenario(""), kMeasurements, "", {}, {},
+      {"blank name: end of input stops at once", unit_grid_scenario(""), kRoute2Measurements, "", {}, {},
        "File name missing or blank - please enter file name\nUNIT 13? ", "", 0},
       {"DOMAIN.AUX record 2 malformed",
-       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 x 1 0 1\n", kMeasurements,
+       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 x 1 0 1\n", kRoute2Measurements,
        "", {}, {}, "", report(151, 6101, "READ", "DOMAIN.AUX"), 1},
       {"DOMAIN.AUX ends before record 3",
-       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n", kMeasurements,
+       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n", kRoute2Measurements,
        "", {}, {}, "", report(152, 6501, "READ", "DOMAIN.AUX"), 1},
-      {"IZVOR.AUX missing", unit_grid_scenario("MEASURED.DAT", 1) + "BARDIX.EXE * remove IZVOR.AUX\n", kMeasurements, "",
+      {"IZVOR.AUX missing", unit_grid_scenario("MEASURED.DAT", 1) + "BARDIX.EXE * remove IZVOR.AUX\n", kRoute2Measurements, "",
        {}, {}, "", report(211, 6416, "OPEN", "IZVOR.AUX"), 1},
       {"IZVOR.AUX record 1 short: wipe and stop, no message",
        "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n"
        "LANTERMO.EXE * append DOMAIN.AUX 0 0 0\nBARDIX.EXE * write IZVOR.AUX 10 10 0 0.0 9.0\n",
-       kMeasurements, "", {}, {kWipe}, "", "", 0},
+       kRoute2Measurements, "", {}, {kWipe}, "", "", 0},
       {"IZVOR.AUX record 2 missing",
        "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n"
        "LANTERMO.EXE * append DOMAIN.AUX 0 0 0\nBARDIX.EXE * write IZVOR.AUX 10 10 0 0.0 9.0 0.0\n",
-       kMeasurements, "", {}, {}, "", report(214, 6501, "READ", "IZVOR.AUX"), 1},
+       kRoute2Measurements, "", {}, {}, "", report(214, 6501, "READ", "IZVOR.AUX"), 1},
       {"IZVOR.AUX code group with a letter", unit_grid_scenario("MEASURED.DAT", 1) + "BARDIX.EXE * append IZVOR.AUX 11x\n",
-       kMeasurements, "", {}, {}, "", report(216, 6101, "READ", "IZVOR.AUX"), 1},
-      {"IZVOR.AUX code groups missing", unit_grid_scenario("MEASURED.DAT", 1), kMeasurements, "", {}, {}, "",
+       kRoute2Measurements, "", {}, {}, "", report(216, 6101, "READ", "IZVOR.AUX"), 1},
+      {"IZVOR.AUX code groups missing", unit_grid_scenario("MEASURED.DAT", 1), kRoute2Measurements, "", {}, {}, "",
        report(216, 6501, "READ", "IZVOR.AUX"), 1},
   };
 }
@@ -193,14 +160,14 @@ TEST(Route2Failures, TraconThatCannotBeWrittenIsARunTimeError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DriverRun run;
-    run.put("MEASURED.DAT", kMeasurements);
+    run.put("MEASURED.DAT", kRoute2Measurements);
     run.scenario(unit_grid_scenario("MEASURED.DAT"));
     c.prepare(run);
     const RunResult result = run.run("2\n");
     EXPECT_EQ(result.exit_code, 1) << result;
     EXPECT_EQ(result.err, c.err);
     EXPECT_TRUE(same_texts(run.commands(), kRoute2Head));
-    EXPECT_EQ(run.contents("MEASURED.DAT"), kMeasurements);
+    EXPECT_EQ(run.contents("MEASURED.DAT"), kRoute2Measurements);
     EXPECT_TRUE(run.has("DOMAIN.AUX"));  // nothing deleted on that path
   }
 }

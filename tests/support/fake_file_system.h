@@ -1,5 +1,6 @@
 // An in-memory working directory for unit tests: names match case-insensitively, as
-// DOS names do; files can be made unopenable or unwritable to show failure paths.
+// DOS names do; files can be made unopenable or unwritable to show failure paths. The
+// driver's own reads, writes and deletes are logged, in order.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "driver/file_system.h"
 #include "tests/support/string_line_source.h"
@@ -27,6 +29,9 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> unreadable;          // open for reading fails (not "missing")
   std::set<std::string> uncreatable;         // open for writing fails
   std::set<std::string> full;                // every write fails, as on a full disk
+  // "read NAME", "write NAME" and "delete NAME", NAME as the driver spelled it, for
+  // every file opened for reading, opened for writing or removed through this interface.
+  std::vector<std::string> log;
 
   void put(std::string_view name, std::string contents) { files[dos_key(name)] = std::move(contents); }
   bool has(std::string_view name) const { return files.count(dos_key(name)) != 0; }
@@ -35,6 +40,7 @@ class FakeFileSystem : public FileSystem {
   bool exists(std::string_view dos_name) override { return has(dos_name); }
 
   std::unique_ptr<LineSource> open_for_reading(std::string_view dos_name, OpenError& error) override {
+    log.push_back("read " + std::string(dos_name));
     const std::string key = dos_key(dos_name);
     if (unreadable.count(key)) {
       error = OpenError::Other;
@@ -50,13 +56,17 @@ class FakeFileSystem : public FileSystem {
   }
 
   std::unique_ptr<OutputFile> create_for_writing(std::string_view dos_name) override {
+    log.push_back("write " + std::string(dos_name));
     const std::string key = dos_key(dos_name);
     if (uncreatable.count(key)) return nullptr;
     files[key].clear();
     return std::make_unique<Writer>(*this, key);
   }
 
-  bool remove(std::string_view dos_name) override { return files.erase(dos_key(dos_name)) != 0; }
+  bool remove(std::string_view dos_name) override {
+    log.push_back("delete " + std::string(dos_name));
+    return files.erase(dos_key(dos_name)) != 0;
+  }
 
  private:
   class Writer : public OutputFile {
