@@ -14,6 +14,7 @@
 #include "interp/dos_name_rules.h"
 #include "interp/dos_names.h"
 #include "interp/folder_files.h"
+#include "interp/dosbox_bridge.h"
 #include "interp/messages.h"
 #include "interp/process.h"
 #include "interp/program_search.h"
@@ -38,6 +39,7 @@ int run_program(std::string_view command, std::string_view tail, const Console& 
     if (status == -1) return fail(console, messages::cannot_execute(command, std::strerror(errno)));
     return status;
   }
+  if (search.dos_program) return run_dos_program(*search.dos_program, command, tail, console);
   if (search.not_executable)
     return fail(console, messages::cannot_execute(command, std::strerror(EACCES)));
   return fail(console, messages::naming(messages::kBadCommand, command));
@@ -113,7 +115,7 @@ int run_command_text(std::string_view text, const Console& console) {
     if (fd >= 0) ::close(fd);
     return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
   }
-  const int status = run_line(line.command, line.tail, {output, console.err, console.in});
+  const int status = run_line(line.command, line.tail, {output, console.err, console.in, true});
   std::fclose(output);
   return status;
 }

@@ -20,6 +20,8 @@ struct Console {
   std::FILE* out;
   std::FILE* err;
   std::FILE* in = stdin;  // where the answer to a question (DEL *.*) is read
+  // `out` is a file named by a redirection: a DOS program's output keeps its CR LF.
+  bool out_is_file = false;
 };
 
 // Writes a command's message to its message stream and returns 1, the status of a

@@ -63,6 +63,11 @@ int spawn_and_wait(const std::string& program, const std::vector<std::string>& a
 
 int spawn_and_wait(const std::string& program, const std::vector<std::string>& argv,
                    std::FILE* standard_output, std::FILE* standard_error) {
+  return spawn_and_wait(program, argv, ChildSetup{stdin, standard_output, standard_error, nullptr});
+}
+
+int spawn_and_wait(const std::string& program, const std::vector<std::string>& argv,
+                   const ChildSetup& setup) {
   // What the caller wrote must come before anything the child writes.
   std::fflush(nullptr);
 
@@ -73,13 +78,23 @@ int spawn_and_wait(const std::string& program, const std::vector<std::string>& a
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const int output_fd = fileno(standard_output);
-  const int error_fd = fileno(standard_error);
+  const int input_fd = fileno(setup.input);
+  const int output_fd = fileno(setup.output);
+  const int error_fd = fileno(setup.error);
+  if (input_fd != STDIN_FILENO) posix_spawn_file_actions_adddup2(&actions, input_fd, STDIN_FILENO);
   if (output_fd != STDOUT_FILENO) posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
   if (error_fd != STDERR_FILENO) posix_spawn_file_actions_adddup2(&actions, error_fd, STDERR_FILENO);
   if (output_fd > STDERR_FILENO) posix_spawn_file_actions_addclose(&actions, output_fd);
   if (error_fd > STDERR_FILENO && error_fd != output_fd)
     posix_spawn_file_actions_addclose(&actions, error_fd);
+  if (input_fd > STDERR_FILENO && input_fd != output_fd && input_fd != error_fd)
+    posix_spawn_file_actions_addclose(&actions, input_fd);
+
+  std::vector<char*> environment;
+  if (setup.environment) {
+    for (const std::string& entry : *setup.environment) environment.push_back(const_cast<char*>(entry.c_str()));
+    environment.push_back(nullptr);
+  }
 
   int result = -1;
   {
@@ -91,7 +106,8 @@ int spawn_and_wait(const std::string& program, const std::vector<std::string>& a
 
     pid_t child = 0;
     const int spawn_error =
-        posix_spawn(&child, program.c_str(), &actions, &attributes, arguments.data(), environ);
+        posix_spawn(&child, program.c_str(), &actions, &attributes, arguments.data(),
+                    setup.environment ? environment.data() : environ);
     posix_spawnattr_destroy(&attributes);
     if (spawn_error == 0) {
       run.started(child);

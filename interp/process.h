@@ -22,6 +22,17 @@ int spawn_and_wait(const std::string& program, const std::vector<std::string>& a
 int spawn_and_wait(const std::string& program, const std::vector<std::string>& argv,
                    std::FILE* standard_output, std::FILE* standard_error);
 
+// The child's three standard streams (the files of these streams) and its environment
+// ("NAME=value" entries; nullptr: this process's own).
+struct ChildSetup {
+  std::FILE* input = stdin;
+  std::FILE* output = stdout;
+  std::FILE* error = stderr;
+  const std::vector<std::string>* environment = nullptr;
+};
+int spawn_and_wait(const std::string& program, const std::vector<std::string>& argv,
+                   const ChildSetup& setup);
+
 // True when `path` names a regular file that this process may execute.
 bool is_executable_file(const std::string& path);
 

@@ -4,6 +4,7 @@
 
 #include "interp/command_line.h"
 #include "interp/dos_names.h"
+#include "interp/dos_program.h"
 #include "interp/process.h"
 
 namespace kcmd {
@@ -54,6 +55,10 @@ bool search_directories(const std::vector<fs::path>& directories,
     for (const std::string& name : names) {
       std::optional<fs::path> found = find_existing(directory, name);
       if (!found) continue;
+      if (is_dos_program_file(*found)) {
+        search.dos_program = std::move(found);
+        return true;
+      }
       if (is_executable_file(found->string())) {
         search.executable = std::move(found);
         return true;

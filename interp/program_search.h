@@ -33,8 +33,10 @@ std::vector<std::filesystem::path> program_directories(std::string_view command_
 
 struct ProgramSearch {
   std::optional<std::filesystem::path> executable;  // the first one this host can run
-  // The first file found by name when none could be run (a DOS program, a file
-  // without execute permission): named in the message that it cannot be run.
+  // Or the first DOS program found (dos_program.h), run under the DOS emulator.
+  std::optional<std::filesystem::path> dos_program;
+  // The first file found by name when none could be run (a file without
+  // execute permission): named in the message that it cannot be run.
   std::optional<std::filesystem::path> not_executable;
 };
 

@@ -71,15 +71,21 @@ TEST_F(ProgramSearchInDirectory, TakesTheHostNameOnlyWhenNoDosNameIsFoundAnywher
   EXPECT_EQ(find_program("GORVI.EXE", path).executable, scratch.path() / "bin1/gorvi");
 }
 
-TEST_F(ProgramSearchInDirectory, PrefersARunnableProgramToAFileThatIsNot) {
-  testing::write_file("GORVI.EXE", "MZ");  // a DOS program copied here, not executable
+TEST_F(ProgramSearchInDirectory, TakesADosProgramForOneAndPassesOverAFileNothingCanRun) {
+  testing::write_file("GORVI.EXE", "MZ");  // a DOS program as it shipped: no execute bit
   testing::write_file("bin/gorvi", "", kExecutable);
+  testing::write_file("WELMONT.EXE", "\x7F" "ELF");  // a host program without execute bit
+  testing::write_file("bin/welmont", "", kExecutable);
   const std::string path = (scratch.path() / "bin").string();
 
-  EXPECT_EQ(find_program("GORVI.EXE", path).executable, scratch.path() / "bin/gorvi");
-  const ProgramSearch only_here = find_program("GORVI.EXE", "");
+  const ProgramSearch dos = find_program("GORVI.EXE", path);
+  EXPECT_EQ(dos.dos_program, fs::path("./GORVI.EXE"));
+  EXPECT_FALSE(dos.executable);
+  EXPECT_EQ(find_program("WELMONT.EXE", path).executable, scratch.path() / "bin/welmont");
+  const ProgramSearch only_here = find_program("WELMONT.EXE", "");
   EXPECT_FALSE(only_here.executable);
-  EXPECT_EQ(only_here.not_executable, fs::path("./GORVI.EXE"));
+  EXPECT_FALSE(only_here.dos_program);
+  EXPECT_EQ(only_here.not_executable, fs::path("./WELMONT.EXE"));
 }
 
 }  // namespace

@@ -92,23 +92,35 @@ TEST_F(ProgramStart, ReturnsTheProgramsExitCode) {
 
 TEST_F(ProgramStart, ReportsAProgramNotFoundOrNotRunnable) {
   setenv("PATH", (scratch.path() / "bin").string().c_str(), 1);
-  write_file("GORVI.EXE", "MZ", fs::perms(0644));
-  write_file("bin/WELMONT.EXE", std::string("MZ\x90\0\3\0\0\0", 8) + "not for this host",
+  write_file("GORVI.EXE", "\x7F" "ELF", fs::perms(0644));
+  write_file("bin/welmont", std::string("MZ\x90\0\3\0\0\0", 8) + "not for this host",
              fs::perms(0755));
+  write_file("BARDIX.EXE", "MZ", fs::perms(0644));  // a DOS program, and no emulator
+  unsetenv("KORVANEL_DOSBOX");
   const struct {
     std::string_view text;
     std::string_view message;
+    const char* emulator = nullptr;  // KORVANEL_DOSBOX
   } failures[] = {
       {"  MELDOR.EXE 01 ", "Bad command or file name - MELDOR.EXE\n"},
       {"SETUP.BAT", "Bad command or file name - SETUP.BAT\n"},
       {"   GORVI.EXE    ", "Cannot execute GORVI.EXE: Permission denied\n"},
       {" WELMONT.EXE    ", "Cannot execute WELMONT.EXE: Exec format error\n"},
+      {"  BARDIX.EXE 01 ",
+       "Cannot execute BARDIX.EXE: it is a DOS program and no dosbox was found along PATH "
+       "(install dosbox, or set KORVANEL_DOSBOX to the emulator)\n"},
+      {"  BARDIX.EXE 01 ",
+       "Cannot execute BARDIX.EXE: it is a DOS program and KORVANEL_DOSBOX (/no/dosbox) names no "
+       "program (install dosbox, or set KORVANEL_DOSBOX to the emulator)\n",
+       "/no/dosbox"},
   };
   for (const auto& failure : failures) {
+    if (failure.emulator) setenv("KORVANEL_DOSBOX", failure.emulator, 1);
     testing::CapturedStream own_err;
     EXPECT_EQ(run_command_text(failure.text, {out.file(), own_err.file()}), 1) << visible(failure.text);
     EXPECT_EQ(visible(own_err.text()), visible(failure.message)) << visible(failure.text);
   }
+  unsetenv("KORVANEL_DOSBOX");
   EXPECT_EQ(out.text(), "");
 }
 
