@@ -1,0 +1,320 @@
+// The package as users have it: its sibling programs real DOS programs (the DOS
+// stand-in, testtools/dos_standin.asm, assembled by nasm) run through the real
+// emulator, alone or mixed with host programs. Each scenario runs twice, once with
+// the host stand-ins and once with the DOS ones, and both runs must agree on the
+// programs started and their tails, the console bytes, the files left and the exit
+// status. Every emulator start costs about two thirds of a second, so the set is small.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/e2e/driver_fixture.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+#ifdef DOS_STANDIN_COM
+const char* const kDosStandinCom = DOS_STANDIN_COM;
+const char* const kDosStandinExe = DOS_STANDIN_EXE;
+#else
+const char* const kDosStandinCom = nullptr;
+const char* const kDosStandinExe = nullptr;
+#endif
+
+// Why the DOS runs cannot be made here, or nothing when they can.
+std::string missing_for_dos_runs() {
+  if (!kDosStandinCom) return "nasm was not found when the tests were built: no DOS stand-in";
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder(rest.substr(0, colon));
+    if (!folder.empty() && ::access((folder + "/dosbox").c_str(), X_OK) == 0) return "";
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return "dosbox is not on PATH (scripts/ensure-packages.sh installs it)";
+}
+
+#define SKIP_WITHOUT_DOSBOX()                                              \
+  if (const std::string missing = missing_for_dos_runs(); !missing.empty()) \
+  GTEST_SKIP() << missing
+
+enum class Programs {
+  Host,   // the host stand-in under every name, on PATH
+  Dos,    // the DOS stand-in under every name, on PATH (drive D:), .COM and MZ forms by turns
+  Mixed,  // by turns: DOS in the working directory (drive C:), DOS on PATH, host on PATH
+};
+
+enum class Interpreter { Recording, BuiltIn };
+
+// One package: a working directory, the sibling programs and a private TMPDIR.
+class Package {
+ public:
+  Package(Programs programs, Interpreter interpreter) : interpreter_(interpreter) {
+    fs::create_directories(work_);
+    fs::create_directories(bin_);
+    fs::create_directories(tmp_);
+    const std::vector<std::string> names = all_sibling_programs();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const bool com_form = i % 2 == 0;
+      const Programs kind = programs != Programs::Mixed ? programs
+                            : i % 3 == 2                 ? Programs::Host
+                                                         : Programs::Dos;
+      if (kind == Programs::Host) {
+        fs::create_symlink(standin_binary(), bin_ / names[i]);
+        continue;
+      }
+      const fs::path folder = programs == Programs::Mixed && i % 3 == 0 ? work_ : bin_;
+      fs::copy_file(com_form ? kDosStandinCom : kDosStandinExe, folder / names[i]);
+      if (folder == work_) installed_here_.push_back(names[i]);
+    }
+    // The DOS stand-in appends to the log; it would create it as STANDIN.LOG.
+    write_file(work_ / "standin.log", "");
+  }
+
+  void put(std::string_view name, std::string_view contents) { write_file(work_ / std::string(name), contents); }
+  void scenario(std::string_view text) { write_scenario(work_, text); }
+
+  RunOptions options(std::string input) const {
+    RunOptions options;
+    options.program = korvanel_binary();
+    options.working_dir = work_;
+    options.env["PATH"] = path_with_first(bin_);
+    options.env["TMPDIR"] = tmp_.string();
+    // A display that is not there: the emulator must not try it.
+    options.env["DISPLAY"] = ":97";
+    options.env["KORVANEL_DOSBOX"] = std::nullopt;
+    options.env["KORVANEL_DOSBOX_WINDOW"] = std::nullopt;
+    options.env["KORVANEL_DOSBOX_CONF"] = std::nullopt;
+    if (interpreter_ == Interpreter::Recording) {
+      options.env["COMSPEC"] = krec_binary().string();
+      options.env["KREC_LOG"] = (scratch_ / "krec.log").string();
+    } else {
+      options.env["COMSPEC"] = std::nullopt;
+    }
+    options.stdin_mode = Stdin::Bytes;
+    options.stdin_bytes = std::move(input);
+    options.timeout = 180s;
+    return options;
+  }
+
+  RunResult run(std::string input) const { return e2e::run(options(std::move(input))); }
+
+  // The log, each DOS line (name and raw tail, CR LF) as the host stand-in writes it:
+  // the name and the tail's words, single blanks between.
+  std::vector<std::string> programs_run() const {
+    std::vector<std::string> lines;
+    for (std::string line : read_standin_log(work_)) {
+      if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+        std::string words;
+        for (std::size_t pos = 0; pos < line.size();) {
+          const std::size_t end = std::min(line.find(' ', pos), line.size());
+          if (end > pos) words += (words.empty() ? "" : " ") + line.substr(pos, end - pos);
+          pos = end + 1;
+        }
+        line = words;
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  // The DOS lines of the log as written: the program's name, then its tail byte for byte.
+  std::vector<std::string> dos_lines() const {
+    std::vector<std::string> lines;
+    for (std::string line : read_standin_log(work_)) {
+      if (!line.empty() && line.back() == '\r') lines.push_back(line.substr(0, line.size() - 1));
+    }
+    return lines;
+  }
+  Texts commands() const { return read_recorded_commands(scratch_ / "krec.log"); }
+  // The working directory's files, the programs installed in it left out.
+  std::vector<std::string> files() const {
+    std::vector<std::string> files;
+    for (const std::string& name : list_package_files(work_)) {
+      if (std::find(installed_here_.begin(), installed_here_.end(), name) == installed_here_.end())
+        files.push_back(name);
+    }
+    return files;
+  }
+  std::string contents(std::string_view name) const { return read_file(work_ / std::string(name)); }
+  std::vector<std::string> left_in_tmp() const { return list_files(tmp_); }
+
+ private:
+  Interpreter interpreter_;
+  ScratchDir scratch_;
+  fs::path work_ = scratch_ / "work";
+  fs::path bin_ = scratch_ / "bin";
+  fs::path tmp_ = scratch_ / "tmp";
+  std::vector<std::string> installed_here_;
+};
+
+// What a run left that two runs of one scenario must share.
+struct Outcome {
+  RunResult result;
+  std::vector<std::string> programs;
+  std::vector<std::string> files;
+};
+
+struct Scenario {
+  std::string scenario;
+  std::string input;
+  std::vector<std::pair<std::string, std::string>> files;  // put into the working directory
+};
+
+Outcome run_scenario(Package& package, const Scenario& scenario) {
+  for (const auto& [name, contents] : scenario.files) package.put(name, contents);
+  package.scenario(scenario.scenario);
+  Outcome outcome{package.run(scenario.input), package.programs_run(), package.files()};
+  EXPECT_TRUE(outcome.result.exited()) << outcome.result;
+  EXPECT_EQ(package.left_in_tmp(), std::vector<std::string>{}) << "the bridge left its folder behind";
+  return outcome;
+}
+
+// Runs the scenario with host stand-ins and with `programs`; both must agree.
+void expect_same_as_host(Programs programs, Interpreter interpreter, const Scenario& scenario,
+                         std::size_t at_least_programs,
+                         const std::function<void(const Package&)>& also = nullptr) {
+  Package host(Programs::Host, interpreter);
+  const Outcome expected = run_scenario(host, scenario);
+  ASSERT_EQ(expected.result.exit_code, 0) << expected.result;
+  ASSERT_GE(expected.programs.size(), at_least_programs) << "the scenario does not reach far enough";
+
+  Package dos(programs, interpreter);
+  const Outcome actual = run_scenario(dos, scenario);
+  EXPECT_EQ(actual.result.exit_code, expected.result.exit_code) << actual.result;
+  EXPECT_EQ(visible(actual.result.out), visible(expected.result.out));
+  EXPECT_EQ(actual.result.err, expected.result.err);
+  EXPECT_TRUE(same_texts(actual.programs, expected.programs));
+  EXPECT_EQ(actual.files, expected.files);
+  if (interpreter == Interpreter::Recording) {
+    EXPECT_TRUE(same_texts(dos.commands(), host.commands()));
+    // Each DOS program got its command text's tail byte for byte: what follows the
+    // leading blanks is its name and that tail.
+    Texts program_texts;
+    for (const std::string& text : dos.commands()) {
+      const std::string trimmed = text.substr(text.find_first_not_of(' '));
+      if (trimmed.rfind("IF ", 0) != 0 && trimmed.rfind("DIR", 0) != 0 && trimmed.rfind("REN ", 0) != 0 &&
+          trimmed.rfind("DEL ", 0) != 0)
+        program_texts.push_back(trimmed);
+    }
+    if (programs == Programs::Dos) {
+      EXPECT_TRUE(same_texts(dos.dos_lines(), program_texts));
+    }
+  }
+  if (programs == Programs::Dos) {
+    EXPECT_EQ(dos.dos_lines().size(), actual.programs.size());
+  }
+  if (also) also(dos);
+}
+
+// Every program says who it is on the console, so that the order of its output among
+// the driver's records shows.
+std::string announcements() {
+  std::string text;
+  for (const std::string& name : all_sibling_programs()) text += name + " * print " + name + " speaks\n";
+  return text;
+}
+
+// Route 1 through the whole cycle and the finishing chain, with HOLTUR.EXE.
+const Scenario kRoute1 = {
+    announcements() +
+        "LANTERMO.EXE * touch DOMAIN.AUX\n"
+        "DOSKAL.EXE * touch CRTEZ.AUX\n"
+        "PEMRUD.EXE * touch CRTEZB.AUX\n"
+        "CAVEND.EXE * touch POLUPO.AUX\n"
+        "HOLTUR.EXE * write RESULT.TXT held\n",
+    "1\nY\n",
+    {}};
+
+TEST(DosPrograms, Route1AsWithHostPrograms) {
+  SKIP_WITHOUT_DOSBOX();
+  expect_same_as_host(Programs::Dos, Interpreter::Recording, kRoute1, 18);
+}
+
+TEST(DosPrograms, Route1MixedWithHostPrograms) {
+  SKIP_WITHOUT_DOSBOX();
+  expect_same_as_host(Programs::Mixed, Interpreter::Recording, kRoute1, 18);
+}
+
+// Route 2 on a small measurement file: the DOS programs write the domain and the grid,
+// and RAFTEL.EXE keeps what the driver wrote to TRACON.AUX.
+TEST(DosPrograms, Route2AsWithHostPrograms) {
+  SKIP_WITHOUT_DOSBOX();
+  const Scenario route2 = {unit_grid_scenario("MEASURED.DAT") + announcements() +
+                               "RAFTEL.EXE * copy TRACON.AUX TRACON.KPT\n"
+                               "RAFTEL.EXE * touch REZUL.AUX\n"
+                               "DOSKAL.EXE * touch CRTEZ.AUX\n"
+                               "PEMRUD.EXE * touch CRTEZB.AUX\n"
+                               "QUIMBATE.EXE * write VIDEOXXX.AUX the picture\n",
+                           "2\n",
+                           {{"MEASURED.DAT", "station survey\r\nS,1,1,5\r\nS,12.5,3,0.25\r\nBW,3.5 2.25 100\r\n"}}};
+  expect_same_as_host(Programs::Dos, Interpreter::BuiltIn, route2, 15, [](const Package& dos) {
+    EXPECT_EQ(dos.contents("TRACON.KPT"),
+              "    .100000E+01    .100000E+01    .500000E+01\r\n"
+              "    .350000E+01    .225000E+01    .100000E+03\r\n");
+    EXPECT_EQ(dos.contents("ILLUS0.LST"), "the picture\r\n");
+  });
+}
+
+TEST(DosPrograms, Route3AsWithHostPrograms) {
+  SKIP_WITHOUT_DOSBOX();
+  const Scenario route3 = {announcements() + "DOSKAL.EXE * touch CRTEZ.AUX\n", "3\n",
+                           {{"DOMAIN.AUX", ""}, {"IZVOR.AUX", ""}, {"SLOJ.AUX", ""}}};
+  expect_same_as_host(Programs::Dos, Interpreter::BuiltIn, route3, 8);
+}
+
+// With no emulator each DOS program is a program that cannot start: one line says
+// why, and the driver goes on.
+TEST(DosPrograms, NoEmulatorSaysSoForEachProgramAndTheDriverGoesOn) {
+  SKIP_WITHOUT_DOSBOX();  // the DOS stand-in is needed, not the emulator
+  Package dos(Programs::Dos, Interpreter::BuiltIn);
+  RunOptions options = dos.options("0\n");
+  options.env["KORVANEL_DOSBOX"] = "/nonexistent/dosbox";
+  const RunResult result = run(options);
+  ASSERT_TRUE(result.exited()) << result;
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, prompt_output());
+  const std::string why =
+      ": it is a DOS program and KORVANEL_DOSBOX (/nonexistent/dosbox) names no program "
+      "(install dosbox, or set KORVANEL_DOSBOX to the emulator)\n";
+  EXPECT_EQ(result.err, "Cannot execute TIVOR.EXE" + why + "Cannot execute MELDOR.EXE" + why);
+  EXPECT_EQ(dos.programs_run(), std::vector<std::string>{});
+  EXPECT_EQ(dos.left_in_tmp(), std::vector<std::string>{});
+}
+
+// Ctrl-C while a DOS program runs ends the emulator, not the driver, which goes on
+// with its next step.
+TEST(DosPrograms, CtrlCEndsTheEmulatorAndTheDriverGoesOn) {
+  SKIP_WITHOUT_DOSBOX();
+  Package dos(Programs::Mixed, Interpreter::BuiltIn);  // TIVOR.EXE is a DOS program here
+  dos.scenario("TIVOR.EXE * touch RUNNING.TXT\nTIVOR.EXE * hang\nMELDOR.EXE * print after\n");
+  RunOptions options = dos.options("0\n");
+  const fs::path running = options.working_dir / "RUNNING.TXT";
+  options.timeout = 60s;
+  options.while_running = [&](pid_t group) {
+    if (!fs::exists(running)) return false;
+    std::this_thread::sleep_for(300ms);
+    ::kill(-group, SIGINT);
+    return true;
+  };
+  const RunResult result = run(options);
+  ASSERT_TRUE(result.exited()) << result;
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "after\n" + prompt_output());
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dos.programs_run(), (std::vector<std::string>{"TIVOR.EXE 10", "MELDOR.EXE 01"}));
+  EXPECT_EQ(dos.left_in_tmp(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace e2e
