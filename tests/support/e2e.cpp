@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,8 +144,9 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
       case Stdin::Bytes:
         if (::dup2(stdin_fd, 0) < 0) error = errno;
         break;
-      case Stdin::DevNull: {
-        const int null_fd = ::open("/dev/null", O_RDONLY);
+      case Stdin::DevNull:
+      case Stdin::DevZero: {
+        const int null_fd = ::open(options.stdin_mode == Stdin::DevNull ? "/dev/null" : "/dev/zero", O_RDONLY);
         if (null_fd < 0 || (null_fd != 0 && ::dup2(null_fd, 0) < 0)) error = errno;
         if (null_fd > 0) ::close(null_fd);
         break;
@@ -328,6 +330,7 @@ RunResult run(const RunOptions& options) {
   RunResult result;
   std::size_t stdin_written = 0;
   int status = 0;
+  rusage usage{};
   bool reaped = false;
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   const auto kill_group = [&] { ::kill(-pid, SIGKILL); };
@@ -335,7 +338,7 @@ RunResult run(const RunOptions& options) {
   bool watching = static_cast<bool>(options.while_running);
   for (;;) {
     if (!reaped) {
-      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
       reaped = done == pid;
     }
     if (watching && !reaped) watching = !options.while_running(pid);
@@ -377,9 +380,10 @@ RunResult run(const RunOptions& options) {
 
   in.close_write();
   if (!reaped) {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
   }
+  result.peak_memory_kb = usage.ru_maxrss;
   // What the killed group wrote before it ended; its pipes close as its members die.
   const auto drain_until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while ((out.read_end >= 0 || err.read_end >= 0) && std::chrono::steady_clock::now() < drain_until) {

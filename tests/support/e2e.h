@@ -100,6 +100,7 @@ void hand_over(const fs::path& tree, const HostUser& user);
 enum class Stdin {
   Bytes,    // a pipe that delivers `stdin_bytes`, then end of input
   DevNull,  // /dev/null
+  DevZero,  // /dev/zero: NUL bytes without end
   Closed,   // file descriptor 0 not open at all
 };
 
@@ -131,6 +132,9 @@ struct RunResult {
   bool timed_out = false;  // killed (with everything it started) at the time limit
   std::string out;         // standard output, byte for byte
   std::string err;         // standard error, byte for byte
+  // The largest resident set of the program (or of any program it waited for), in
+  // kilobytes.
+  long peak_memory_kb = 0;
 
   bool exited() const { return signal == 0 && !timed_out; }
 };
