@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/e2e/driver_fixture.h"
+#include "tests/support/tmux.h"
 
 namespace e2e {
 namespace {
@@ -387,33 +388,6 @@ TEST(FaultKeyboardInterrupt, SignalToTheProcessGroupEndsOnlyTheRunningProgram) {
   }
 }
 
-// A tmux server of the test's own, on a socket in the scratch directory.
-class Tmux {
- public:
-  explicit Tmux(const fs::path& dir) : socket_(dir / "tmux.sock") {}
-  ~Tmux() { command({"kill-server"}); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  static fs::path binary() {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-      if (fs::exists(fs::path(dir) / "tmux")) return fs::path(dir) / "tmux";
-    }
-    return {};
-  }
-  RunResult command(std::vector<std::string> args) const {
-    RunOptions options;
-    options.program = binary();
-    options.args = {"-S", socket_.string(), "-f", "/dev/null"};
-    options.args.insert(options.args.end(), args.begin(), args.end());
-    options.timeout = std::chrono::milliseconds(10000);
-    return run(options);
-  }
-
- private:
-  fs::path socket_;
-};
-
 template <typename Condition>
 bool wait_until(Condition condition) {
   for (int i = 0; i < 400; ++i) {
@@ -422,8 +396,6 @@ bool wait_until(Condition condition) {
   }
   return false;
 }
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // A real terminal: Ctrl-C typed while TIVOR.EXE runs, Ctrl-\ while LANTERMO.EXE runs.
 TEST(FaultKeyboardInterrupt, CtrlCAndCtrlBackslashTypedInATerminal) {
@@ -443,9 +415,7 @@ TEST(FaultKeyboardInterrupt, CtrlCAndCtrlBackslashTypedInATerminal) {
                               " " + quoted(korvanel_binary().string()) + "; echo $? >" +
                               quoted(status_file.string());
   ASSERT_EQ(tmux.command({"new-session", "-d", "-s", "t", "-x", "100", "-y", "20", command}).exit_code, 0);
-  ASSERT_TRUE(wait_until([&] {
-    return tmux.command({"capture-pane", "-p", "-t", "t"}).out.find("Enter 1,2,3, or 0:") != std::string::npos;
-  }));
+  tmux.wait_for("Enter 1,2,3, or 0:");
   tmux.command({"send-keys", "-t", "t", "2", "Enter"});
   ASSERT_TRUE(wait_until([&] { return run.has("interrupt.me"); }));
   tmux.command({"send-keys", "-t", "t", "C-c"});

@@ -5,6 +5,7 @@
 #include "driver/runtime_error.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/line_sources.h"
+#include "tests/support/run_time_report.h"
 
 namespace korvanel {
 namespace {
@@ -76,12 +77,7 @@ class FailingAfterLines : public testing::FailingAfterText {
 };
 
 std::string report_of(FakeFileSystem& files) {
-  try {
-    read_domain_description(files);
-  } catch (const RuntimeError& error) {
-    return error.report();
-  }
-  return "no report";
+  return testing::report_of([&] { read_domain_description(files); });
 }
 
 TEST(DomainDescription, FailuresEndWithTheRunTimeErrorReport) {

@@ -8,12 +8,14 @@
 #include "tests/support/fake_file_system.h"
 #include "tests/support/line_sources.h"
 #include "tests/support/visible.h"
+#include "tests/support/run_time_report.h"
 
 namespace korvanel {
 namespace {
 
 using testing::visible;
 using testing::repeated;
+using testing::report_of;
 
 using testing::FakeFileSystem;
 
@@ -115,16 +117,6 @@ class FailingAfterLines : public testing::FailingAfterText {
  public:
   explicit FailingAfterLines(int lines) : FailingAfterText(testing::repeated_lines("2 5 0 0 1 0", lines)) {}
 };
-
-template <typename Step>
-std::string report_of(Step step) {
-  try {
-    step();
-  } catch (const RuntimeError& error) {
-    return error.report();
-  }
-  return "no report";
-}
 
 TEST(GridReader, OtherFailuresEndWithTheRunTimeErrorReport) {
   struct Case {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/interp/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace kcmd {
 namespace {

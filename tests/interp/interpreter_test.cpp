@@ -8,7 +8,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "tests/interp/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace kcmd {
 namespace {

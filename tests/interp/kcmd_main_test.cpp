@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "interp/process.h"
-#include "tests/interp/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace kcmd {
 namespace {
@@ -42,7 +42,7 @@ TEST_F(KcmdProgram, CarriesOutTheCommandTextAfterSlashC) {
 }
 
 TEST_F(KcmdProgram, StartsProgramsAndPassesTheirEnding) {
-  std::filesystem::copy_file(KCMD_TEST_ARGV_ECHO, "tivor");
+  std::filesystem::copy_file(KCMD_TEST_ARGV_DUMP, "tivor");
   testing::write_file("bin/zinfol", "#!/bin/sh\nexit 5\n", std::filesystem::perms(0755));
   testing::write_file("bin/dosKal", "#!/bin/sh\nkill -INT $$\n", std::filesystem::perms(0755));
   const std::string bin = (scratch.path() / "bin").string();
@@ -52,7 +52,7 @@ TEST_F(KcmdProgram, StartsProgramsAndPassesTheirEnding) {
   // A program ended by Ctrl-C ends the interpreter the same way.
   EXPECT_EQ(kcmd_with_path(bin, "  DOSKAL.EXE    "), 0x100 | SIGINT);
   EXPECT_EQ(kcmd_with_path(bin, "  MELDOR.EXE 05 "), 1);
-  EXPECT_EQ(err.text(), "argv_echo: done\nBad command or file name - MELDOR.EXE\n");
+  EXPECT_EQ(err.text(), "argv_dump: done\nBad command or file name - MELDOR.EXE\n");
 }
 
 TEST_F(KcmdProgram, ExplainsHowToStartItWithoutSlashCAndText) {

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "interp/termination_signals.h"
-#include "tests/interp/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace kcmd {
 namespace {
@@ -36,9 +36,9 @@ TEST(SpawnAndWait, ReportsAProgramThatCannotStart) {
 TEST(SpawnAndWait, PassesArgumentsUnchanged) {
   testing::CapturedStream out;
   testing::CapturedStream err;
-  EXPECT_EQ(spawn_and_wait(KCMD_TEST_ARGV_ECHO, {"ECHO", " 10 ", "", "a\tb"}, out.file(), err.file()), 0);
+  EXPECT_EQ(spawn_and_wait(KCMD_TEST_ARGV_DUMP, {"ECHO", " 10 ", "", "a\tb"}, out.file(), err.file()), 0);
   EXPECT_EQ(out.text(), "[ECHO]\n[ 10 ]\n[]\n[a\tb]\n");
-  EXPECT_EQ(err.text(), "argv_echo: done\n");
+  EXPECT_EQ(err.text(), "argv_dump: done\n");
 }
 
 TEST(SpawnAndWait, FlushesTheCallersOutputFirst) {

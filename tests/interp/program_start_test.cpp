@@ -1,12 +1,12 @@
 // The interpreter starting programs: these tests copy a small helper program
-// (argv_echo) into a scratch working directory under DOS and host names and run it.
+// (argv_dump) into a scratch working directory under DOS and host names and run it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 
 #include "interp/interpreter.h"
-#include "tests/interp/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace kcmd {
 namespace {
@@ -28,7 +28,7 @@ class ProgramStart : public ::testing::Test {
 
   void install(const fs::path& as) {
     fs::create_directories(as.parent_path().empty() ? "." : as.parent_path());
-    fs::copy_file(KCMD_TEST_ARGV_ECHO, as);
+    fs::copy_file(KCMD_TEST_ARGV_DUMP, as);
   }
   int run(std::string_view text) { return run_command_text(text, {out.file(), err.file()}); }
 
@@ -74,7 +74,7 @@ TEST_F(ProgramStart, LooksAlongPathAfterTheWorkingDirectory) {
   // The DOS name along PATH wins over the host name in the working directory.
   EXPECT_EQ(visible(out.text()), visible("[" + (scratch.path() / "bin/kelb").string() + "]\n[" +
                                          (scratch.path() / "bin/GORVI.EXE").string() + "]\n"));
-  EXPECT_EQ(err.text(), "argv_echo: done\nargv_echo: done\n");
+  EXPECT_EQ(err.text(), "argv_dump: done\nargv_dump: done\n");
 }
 
 TEST_F(ProgramStart, RedirectsOnlyStandardOutput) {
@@ -82,7 +82,7 @@ TEST_F(ProgramStart, RedirectsOnlyStandardOutput) {
   EXPECT_EQ(run("  BARDIX.EXE 01 >LIST.TXT"), 0);
   EXPECT_EQ(read_file("LIST.TXT"), "[./BARDIX.EXE]\n[01]\n");
   EXPECT_EQ(out.text(), "");
-  EXPECT_EQ(err.text(), "argv_echo: done\n");
+  EXPECT_EQ(err.text(), "argv_dump: done\n");
 }
 
 TEST_F(ProgramStart, ReturnsTheProgramsExitCode) {

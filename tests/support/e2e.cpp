@@ -206,22 +206,6 @@ const fs::path& standin_binary() {
   return path;
 }
 
-ScratchDir::ScratchDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/korvanel-e2e-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw_errno("mkdtemp " + pattern, errno);
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  if (std::getenv("KORVANEL_E2E_KEEP")) {
-    std::fprintf(stderr, "kept scratch directory %s\n", path_.c_str());
-    return;
-  }
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 std::vector<std::string> all_sibling_programs() {
   return {kSiblingPrograms.begin(), kSiblingPrograms.end()};
 }
@@ -462,29 +446,6 @@ std::vector<std::string> tree_differences(const TreeSnapshot& before, const Tree
     if (before.count(path) == 0) differences.push_back("new: " + path);
   }
   return differences;
-}
-
-std::string visible(std::string_view text) {
-  std::string shown = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == ' ') {
-      shown += "\u00b7";
-    } else if (c == '\r' || c == '\n' || c == '\t' || c == '\0') {
-      shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\0";
-    } else if (c == '"' || c == '\\') {
-      shown += '\\';
-      shown += c;
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    } else {
-      shown += c;
-    }
-  }
-  shown += "\" (" + std::to_string(text.size()) + ")";
-  return shown;
 }
 
 std::string show_texts(const std::vector<std::string>& texts) {

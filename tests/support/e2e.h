@@ -22,6 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scratch_directory.h"
+#include "tests/support/visible.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -32,21 +35,7 @@ const fs::path& kcmd_binary();
 const fs::path& krec_binary();
 const fs::path& standin_binary();
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
-// Set KORVANEL_E2E_KEEP to keep it for a look after a failure.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  fs::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using ScratchDir = korvanel::testing::ScratchFolder;
 
 // Every sibling program that the driver starts.
 inline constexpr std::array<std::string_view, 19> kSiblingPrograms = {
@@ -161,9 +150,7 @@ TreeSnapshot snapshot_tree(const fs::path& root);
 // "changed contents: X", ...); empty when nothing did.
 std::vector<std::string> tree_differences(const TreeSnapshot& before, const TreeSnapshot& after);
 
-// A text with every blank shown as "·" and other control characters escaped, in
-// double quotes, with its length: "··MELDOR.EXE·01·" (16).
-std::string visible(std::string_view text);
+using korvanel::testing::visible;
 // One visible text per line, numbered.
 std::string show_texts(const std::vector<std::string>& texts);
 // Compares two lists of texts and on a difference shows both, blanks visible.

@@ -1,5 +1,5 @@
-// A fresh directory under /tmp that a test works in: the process changes into it and
-// back, and it is removed afterwards. Plus small helpers for files and captured output.
+// Scratch folders for tests that touch real files, and small helpers for files and
+// captured output; shared by the interpreter's, the driver's and the end-to-end tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,29 +13,48 @@
 #include <string>
 #include <string_view>
 
-namespace kcmd::testing {
+#include "tests/support/visible.h"
 
-class ScratchDirectory {
+namespace korvanel::testing {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
+// Set KORVANEL_E2E_KEEP to keep it for a look after a failure.
+class ScratchFolder {
  public:
-  ScratchDirectory() {
-    char name[] = "/tmp/kcmd-test-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
+  ScratchFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/korvanel-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern + " failed");
+    path_ = pattern;
   }
-  ~ScratchDirectory() {
+  ~ScratchFolder() {
+    if (std::getenv("KORVANEL_E2E_KEEP")) {
+      std::fprintf(stderr, "kept scratch directory %s\n", path_.c_str());
+      return;
+    }
     std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
  private:
   std::filesystem::path path_;
+};
+
+// A scratch folder that the test works in: the process changes into it and back.
+class ScratchDirectory : public ScratchFolder {
+ public:
+  ScratchDirectory() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(path()); }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+
+ private:
   std::filesystem::path previous_;
 };
 
@@ -78,16 +97,9 @@ class CapturedStream {
   std::FILE* file_;
 };
 
-// Blanks shown as '·' so a table case with a wrong blank is visible in the message.
-inline std::string visible(std::string_view text) {
-  std::string shown = "\"";
-  for (char c : text) {
-    if (c == ' ') shown += "\xC2\xB7";
-    else if (c == '\t') shown += "\\t";
-    else if (c == '\n') shown += "\\n";
-    else shown += c;
-  }
-  return shown + "\"";
-}
+}  // namespace korvanel::testing
 
-}  // namespace kcmd::testing
+// The interpreter's tests name these kcmd::testing.
+namespace kcmd {
+namespace testing = korvanel::testing;
+}  // namespace kcmd
