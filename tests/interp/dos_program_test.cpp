@@ -9,7 +9,7 @@
 
 #include "interp/dos_loader_image.h"
 #include "interp/dosbox_bridge.h"
-#include "tests/interp/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace kcmd {
 namespace {
