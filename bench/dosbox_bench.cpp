@@ -1,0 +1,184 @@
+// Measures what running the package's DOS programs under DOSBox costs, side by side
+// in one run, with the DOS stand-in (testtools/dos_standin.asm) under every name:
+//
+// (a) one DOS program start through the driver's command execution (the built-in
+//     interpreter in-process, finding MELDOR.EXE along PATH and starting the emulator
+//     through the bridge) against dosbox started bare on the same program, as a user
+//     would start it by hand with the same configuration;
+// (b) a whole route 1 run of the driver with DOS programs (18 program starts) against
+//     the same 18 programs run by one emulator session from one batch file, as a user
+//     of the DOS original runs them today.
+//
+// Each ratio is a ratio of medians; the figures go to scripts/bench.sh (bench/figures.h).
+// Usage: bench_dosbox [repeats of (a), default 10] [repeats of (b), default 3]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/figures.h"
+#include "driver/host_interpreter.h"
+#include "interp/dosbox_bridge.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kRoute1Programs[][2] = {
+    {"TIVOR.EXE", "10"},  {"MELDOR.EXE", "01"},  {"TIVOR.EXE", "00"},   {"KELB.EXE", ""},
+    {"MELDOR.EXE", "02"}, {"LANTERMO.EXE", ""},  {"GORVI.EXE", ""},     {"BARDIX.EXE", "01"},
+    {"WELMONT.EXE", ""},  {"JORPEL.EXE", ""},    {"YANDER.EXE", ""},    {"BRONSIL.EXE", ""},
+    {"ZINFOL.EXE", ""},   {"DOSKAL.EXE", ""},    {"MELDOR.EXE", "03"},  {"VERNO2.EXE", ""},
+    {"PEMRUD.EXE", ""},   {"CAVEND.EXE", ""}};
+const char* const kSiblings[] = {"TIVOR.EXE",  "MELDOR.EXE",  "LANTERMO.EXE", "GORVI.EXE",  "BARDIX.EXE",
+                                 "WELMONT.EXE", "KELB.EXE",   "JORPEL.EXE",   "YANDER.EXE", "BRONSIL.EXE",
+                                 "ZINFOL.EXE", "DOSKAL.EXE",  "PEMRUD.EXE",   "VERNO2.EXE", "VERNO3.EXE",
+                                 "QUIMBATE.EXE", "RAFTEL.EXE", "CAVEND.EXE",  "HOLTUR.EXE"};
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Starts argv with `env`, standard input from `input` and output to /dev/null, in `dir`;
+// returns the seconds until it ended.
+double run_timed(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const fs::path& dir, const char* input = "/dev/null") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+    std::perror(args[0]);
+    std::exit(2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double seconds = seconds_since(start);
+  fs::current_path(old);
+  posix_spawn_file_actions_destroy(&actions);
+  if (status != 0) {
+    std::fprintf(stderr, "%s ended with status %d\n", args[0], status);
+    std::exit(2);
+  }
+  return seconds;
+}
+
+std::size_t log_lines(const fs::path& work) {
+  std::ifstream in(work / "standin.log");
+  std::size_t lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+// The working directory as a run finds it: the scenario, an empty log, DOC\.
+void reset_work(const fs::path& work) {
+  fs::remove_all(work);
+  fs::create_directories(work / "DOC");
+  std::ofstream(work / "standin.scn") << "LANTERMO.EXE * touch DOMAIN.AUX\nDOSKAL.EXE * touch CRTEZ.AUX\n";
+  std::ofstream(work / "standin.log");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int single_repeats = argc > 1 ? std::atoi(argv[1]) : 10;
+  const int route_repeats = argc > 2 ? std::atoi(argv[2]) : 3;
+  const char* dosbox = "/usr/bin/dosbox";
+  if (access(dosbox, X_OK) != 0) {
+    std::printf("no %s: nothing measured (scripts/ensure-packages.sh installs it)\n", dosbox);
+    return 0;
+  }
+  const fs::path root = fs::temp_directory_path() / ("korvanel-dosbench-" + std::to_string(getpid()));
+  const fs::path bin = root / "bin", work = root / "work", conf = root / "dosbox.conf";
+  fs::create_directories(bin);
+  for (const char* name : kSiblings) fs::copy_file(DOS_STANDIN_COM, bin / name);
+  std::ofstream(conf) << kcmd::dosbox::configuration(root / "capture");
+  std::ofstream(root / "input") << "1\nY\n";
+  std::string batch = "@echo off\r\n";
+  for (const auto& program : kRoute1Programs)
+    batch += std::string("D:\\") + program[0] + (*program[1] ? std::string(" ") + program[1] : "") + "\r\n";
+  batch += "exit\r\n";
+  std::ofstream(bin / "ROUTE1.BAT", std::ios::binary) << batch;
+
+  const std::string path = "PATH=" + bin.string() + ":/usr/bin:/bin";
+  const std::vector<std::string> driver_env = {path, "HOME=" + root.string()};
+  const std::vector<std::string> bare_env = {path, "HOME=" + root.string(), "SDL_VIDEODRIVER=dummy",
+                                             "SDL_AUDIODRIVER=dummy"};
+  auto bare = [&](const std::string& command) {
+    return std::vector<std::string>{dosbox, "-conf", conf.string(), "-c", "mount c " + work.string(),
+                                    "-c", "mount d " + bin.string(), "-c", "c:", "-c", command, "-c", "exit"};
+  };
+
+  // (a) One program start, interleaved so that a change of load falls on both alike.
+  setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  unsetenv("COMSPEC");
+  std::vector<double> through_driver, started_bare;
+  for (int i = 0; i < single_repeats; ++i) {
+    reset_work(work);
+    const fs::path old = fs::current_path();
+    fs::current_path(work);
+    korvanel::HostInterpreter interpreter;
+    const auto start = std::chrono::steady_clock::now();
+    interpreter.run("  MELDOR.EXE 01 ");
+    through_driver.push_back(seconds_since(start));
+    fs::current_path(old);
+    started_bare.push_back(run_timed(bare("D:\\MELDOR.EXE 01"), bare_env, work));
+    if (log_lines(work) != 2) {
+      std::fprintf(stderr, "the program did not run twice\n");
+      return 2;
+    }
+  }
+  const double single = median(through_driver) / median(started_bare);
+  std::printf("(a) one DOS program start through the command execution: %.3f s; dosbox bare: %.3f s; "
+              "ratio %.3f (target <= 1.1)\n",
+              median(through_driver), median(started_bare), single);
+  bench::print_figure("dos_start_over_bare_dosbox", single);
+
+  // (b) A whole route 1.
+  std::vector<double> route, session;
+  for (int i = 0; i < route_repeats; ++i) {
+    reset_work(work);
+    route.push_back(run_timed({KORVANEL_BINARY}, driver_env, work, (root / "input").c_str()));
+    const std::size_t started = log_lines(work);
+    reset_work(work);
+    session.push_back(run_timed(bare("call D:\\ROUTE1.BAT"), bare_env, work));
+    if (started != std::size(kRoute1Programs) || log_lines(work) != started) {
+      std::fprintf(stderr, "route 1 started %zu programs, the session %zu; expected %zu\n", started,
+                   log_lines(work), std::size(kRoute1Programs));
+      return 2;
+    }
+  }
+  const double whole = median(route) / median(session);
+  std::printf("(b) route 1 with %zu DOS programs through the driver: %.2f s; one emulator session "
+              "from a batch file: %.2f s; ratio %.2f (goal <= 2)\n",
+              std::size(kRoute1Programs), median(route), median(session), whole);
+  bench::print_figure("dos_route1_over_one_session", whole);
+  bench::print_figure("dos_route1_seconds_per_program", median(route) / std::size(kRoute1Programs));
+  fs::remove_all(root);
+  return 0;
+}
