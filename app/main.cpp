@@ -1,11 +1,19 @@
 // korvanel: the driver of the modelling package. Started in the package's working
 // directory; takes no arguments of its own (the first one is used only as the
 // measurement file name when DOMAIN.AUX names none), but --help, -h and --version.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "app/main_line.h"
 #include "driver/console.h"
 #include "driver/host_interpreter.h"
+#include "driver/run_trace.h"
+#include "driver/trace_file.h"
 #include "driver/usage.h"
 #include "interp/dos_names.h"
 #include "interp/termination_signals.h"
@@ -20,15 +28,47 @@ int main(int argc, char** argv) {
     std::cout << *text << std::flush;
     return std::cout ? 0 : 1;
   }
+  const auto start = std::chrono::steady_clock::now();
+  // KORVANEL_TRACE=FILE: the run trace, before anything else happens. It only watches
+  // the seams every step goes through, so the run is the same run without it.
+  std::unique_ptr<korvanel::TraceFile> trace_file;
+  if (const char* trace_path = std::getenv("KORVANEL_TRACE"); trace_path && *trace_path) {
+    std::string reason;
+    trace_file = korvanel::TraceFile::open(trace_path, reason);
+    if (!trace_file)
+      std::cerr << "korvanel: cannot write the trace file " << trace_path << " (" << reason
+                << "); the run goes on without a trace" << std::endl;
+  }
+
   // Nothing but the driver and the one program it waits for touches the working
   // directory during the run; the driver reports its own changes, each program's end
   // and each wait for the keyboard, so a folder need not be read again in between.
   kcmd::ListingScope one_program_at_a_time;
-  korvanel::HostInterpreter interpreter;
-  auto files = korvanel::make_working_directory_file_system();
-  korvanel::StandardInputLineSource keyboard;
+  korvanel::HostInterpreter host_interpreter;
+  auto working_directory = korvanel::make_working_directory_file_system();
+  korvanel::StandardInputLineSource standard_input;
+  std::optional<std::string> first_argument;
+  if (argc > 1) first_argument = argv[1];
+
+  if (!trace_file) {
+    korvanel::Console console(std::cout, standard_input);
+    korvanel::DriverContext context(host_interpreter, *working_directory, console);
+    context.first_argument = first_argument;
+    return korvanel::run_driver(context, std::cerr);
+  }
+
+  korvanel::RunTrace trace([&](std::string_view line) { trace_file->write_line(line); },
+                           [start] { return std::chrono::steady_clock::now() - start; });
+  std::error_code no_folder;
+  trace.started(korvanel::version_text(), std::filesystem::current_path(no_folder).string(),
+                first_argument ? &*first_argument : nullptr);
+  korvanel::ObservedInterpreter interpreter(host_interpreter, trace);
+  korvanel::ObservedFileSystem files(*working_directory, trace);
+  korvanel::ObservedLineSource keyboard(standard_input, trace);
   korvanel::Console console(std::cout, keyboard);
-  korvanel::DriverContext context(interpreter, *files, console);
-  if (argc > 1) context.first_argument = argv[1];
+  console.set_observer(&trace);
+  korvanel::DriverContext context(interpreter, files, console);
+  context.first_argument = first_argument;
+  context.observer = &trace;
   return korvanel::run_driver(context, std::cerr);
 }

@@ -22,11 +22,17 @@ int run_driver(DriverContext& context, std::ostream& error_output) {
   try {
     carry_out_ending(context, run_to_ending(context));
     context.console.finish();
+    if (context.observer) context.observer->exited(0);
     return 0;
   } catch (const RuntimeError& error) {
     context.console.finish();
-    error_output << error.report();
+    const std::string report = error.report();
+    error_output << report;
     error_output.flush();
+    if (context.observer) {
+      context.observer->runtime_error_reported(report);
+      context.observer->exited(1);
+    }
     return 1;
   }
 }

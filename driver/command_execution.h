@@ -23,6 +23,8 @@ class CommandInterpreter {
   // word: exit code in the low byte, how it ended in the high byte; -1 when nothing
   // could be started.
   virtual std::int32_t run(std::string_view command_text) = 0;
+  // Which interpreter carries the commands out, in words, for the run trace.
+  virtual std::string name() const { return "the interpreter"; }
 };
 
 // The text a shell command literal gives from an N-character buffer: the literal

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "driver/run_observer.h"
 #include "driver/runtime_error.h"
 #include "interp/dos_names.h"
 
@@ -17,6 +18,7 @@ void Console::write_record(std::string_view record, int location) {
   // Each record goes out at once, so that a screen that cannot be written (a full
   // disk behind a redirection, a closed output) is noticed at the record that failed.
   screen_.flush();
+  if (observer_) observer_->record_written(record);
   if (!screen_) throw RuntimeError(location, kWriteFailure, IoStatement::Write, kConsoleUnit);
 }
 

@@ -15,6 +15,8 @@
 
 namespace korvanel {
 
+class RunObserver;
+
 class Console {
  public:
   Console(std::ostream& screen, LineSource& keyboard) : screen_(screen), keyboard_(keyboard) {}
@@ -36,10 +38,14 @@ class Console {
   // At the driver's end: the owed line end, if any.
   void finish();
 
+  // The run trace is told every record written; nothing else changes.
+  void set_observer(RunObserver* observer) { observer_ = observer; }
+
  private:
   std::ostream& screen_;
   LineSource& keyboard_;
   bool line_end_owed_ = false;
+  RunObserver* observer_ = nullptr;
 };
 
 // Keyboard lines from standard input, read a byte at a time so that nothing beyond

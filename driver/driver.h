@@ -17,6 +17,7 @@
 #include "driver/console.h"
 #include "driver/file_system.h"
 #include "driver/fixed_text.h"
+#include "driver/run_observer.h"
 
 namespace korvanel {
 
@@ -35,7 +36,13 @@ struct DriverContext {
   Console& console;
   // The command line is looked at only for the measurement file name of route 2.
   std::optional<std::string> first_argument;
+  // The run trace, when one is written (KORVANEL_TRACE): told which chain the route
+  // takes, the import's outcome and the ending.
+  RunObserver* observer = nullptr;
 };
+
+// Tells the run trace, if there is one, that the route goes on with `chain`.
+void enter_chain(DriverContext& context, Chain chain);
 
 // Hands the command text to the interpreter and waits. Its status is not kept: the
 // driver learns outcomes only from files.

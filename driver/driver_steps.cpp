@@ -2,6 +2,10 @@
 
 namespace korvanel {
 
+void enter_chain(DriverContext& context, Chain chain) {
+  if (context.observer) context.observer->chain_entered(chain);
+}
+
 void run_shell_command(DriverContext& context, std::string_view command_text) {
   context.interpreter.run(command_text);
 }
@@ -28,6 +32,7 @@ void run_wipe(DriverContext& context) {
 }
 
 void carry_out_ending(DriverContext& context, Ending ending) {
+  if (context.observer) context.observer->ending_reached(ending);
   switch (ending) {
     case Ending::WipeAndStop:
       run_wipe(context);

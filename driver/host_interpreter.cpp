@@ -50,4 +50,9 @@ std::int32_t HostInterpreter::run(std::string_view command_text) {
   return status;
 }
 
+std::string HostInterpreter::name() const {
+  if (!chosen_) return "the interpreter not yet chosen";
+  return program_ ? *program_ : "the built-in interpreter";
+}
+
 }  // namespace korvanel

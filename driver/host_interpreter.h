@@ -16,6 +16,8 @@ namespace korvanel {
 class HostInterpreter : public CommandInterpreter {
  public:
   std::int32_t run(std::string_view command_text) override;
+  // The program chosen at the first command (its path), or the built-in interpreter.
+  std::string name() const override;
 
  private:
   bool chosen_ = false;

@@ -33,12 +33,17 @@ constexpr std::string_view kUsage =
     "            without it, command.com in the folder or along PATH, else the built-in\n"
     "            interpreter (the same as kcmd)\n"
     "  PATH      where sibling programs and command.com are looked for, after the folder\n"
+    "  KORVANEL_TRACE=FILE  writes one line per step of the run to FILE: each command\n"
+    "            with its status and time, each existence test, the prompts and answers,\n"
+    "            and why the run ended; nothing else changes\n"
     "\n"
     "Exit status: 0 after every ending of a run, 1 after a run-time error report\n"
     "(KORVANEL(n) : run-time error Fnnnn: ...) on standard error.\n"
     "See korvanel(1).\n";
 
 }  // namespace
+
+std::string_view version_text() { return kVersion.substr(0, kVersion.size() - 1); }
 
 std::optional<std::string_view> informational_text(std::optional<std::string_view> first_argument) {
   if (first_argument == "--help" || first_argument == "-h") return kUsage;

@@ -13,4 +13,7 @@ namespace korvanel {
 // nullopt for every other first argument, and for none.
 std::optional<std::string_view> informational_text(std::optional<std::string_view> first_argument);
 
+// "korvanel 1.0.0".
+std::string_view version_text();
+
 }  // namespace korvanel

@@ -55,12 +55,29 @@ struct GridDescription {
 // one of the driver's endings.
 enum class ImportOutcome { TracerWritten, WipeAndStop, ImmediateStop };
 
+// What the import did, for the run trace: where it stopped and what it counted.
+struct ImportReport {
+  enum class Stop { TracerWritten, NoMeasurementFile, RowError, GridUnreadable, NoPointInside };
+  Stop stop = Stop::TracerWritten;
+  std::string measurement_file;  // as DOMAIN.AUX names it, blanks around taken off
+  std::size_t points_read = 0;
+  std::size_t points_inside = 0;
+  std::int32_t nx = 0;
+  std::int32_t ny = 0;
+};
+
+// The report in words: "TRACON.AUX written: 7 points read from SURVEY.DAT, 6 inside
+// the 40 x 20 grid".
+std::string describe(const ImportReport& report);
+
 struct ImportContext {
   FileSystem& files;
   Console& console;
   // The driver's first command-line argument: the measurement file name when
   // DOMAIN.AUX names none.
   std::optional<std::string> first_argument;
+  // Filled in when given (the run trace asks for it).
+  ImportReport* report = nullptr;
 };
 
 // Runs the import in its order: domain description, measurement file, transformation,

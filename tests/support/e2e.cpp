@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -427,6 +428,38 @@ TreeSnapshot snapshot_tree(const fs::path& root) {
     snapshot.emplace(entry.path().lexically_relative(root).string(), std::move(state));
   }
   return snapshot;
+}
+
+bool copy_tree_exactly(const fs::path& from, const fs::path& to) {
+  fs::create_directory(to);
+  // Folders get their times back last, after everything in them was made.
+  std::vector<std::pair<fs::path, fs::path>> folders{{from, to}};
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
+    const fs::path target = to / entry.path().lexically_relative(from);
+    const fs::file_status status = entry.symlink_status();
+    if (fs::is_symlink(status)) {
+      fs::copy_symlink(entry.path(), target);
+      continue;
+    }
+    if (fs::is_directory(status)) {
+      fs::create_directory(target);
+      folders.emplace_back(entry.path(), target);
+    } else if (fs::is_regular_file(status)) {
+      fs::copy_file(entry.path(), target);
+    } else if (fs::is_fifo(status)) {
+      if (::mkfifo(target.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + target.string());
+    } else {
+      fs::remove_all(to);
+      return false;
+    }
+    fs::permissions(target, status.permissions());
+    fs::last_write_time(target, fs::last_write_time(entry.path()));
+  }
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    fs::permissions(it->second, fs::status(it->first).permissions());
+    fs::last_write_time(it->second, fs::last_write_time(it->first));
+  }
+  return true;
 }
 
 std::vector<std::string> tree_differences(const TreeSnapshot& before, const TreeSnapshot& after) {

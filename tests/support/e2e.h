@@ -146,6 +146,11 @@ struct EntryState {
 };
 using TreeSnapshot = std::map<std::string, EntryState>;
 TreeSnapshot snapshot_tree(const fs::path& root);
+// Copies the tree at `from` to the new folder `to` as it stands: contents, permission
+// bits, modification times, symlinks as links, FIFOs as FIFOs. False (with `to` removed
+// again) when it holds an entry of another kind, which cannot be copied.
+bool copy_tree_exactly(const fs::path& from, const fs::path& to);
+
 // What changed from `before` to `after`, one line a path ("gone: X", "new: X",
 // "changed contents: X", ...); empty when nothing did.
 std::vector<std::string> tree_differences(const TreeSnapshot& before, const TreeSnapshot& after);

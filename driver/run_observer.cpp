@@ -1,0 +1,38 @@
+#include "driver/run_observer.h"
+
+namespace korvanel {
+
+std::string_view chain_name(Chain chain) {
+  switch (chain) {
+    case Chain::NewDomainPreparation: return "new-domain preparation";
+    case Chain::Route1Step: return "route 1 step";
+    case Chain::FailureCleanup: return "failure clean-up";
+    case Chain::ComputationCycle: return "computation cycle and result displays";
+    case Chain::Rerun: return "re-run with the existing domain";
+    case Chain::MeasurementImport: return "measurement import";
+    case Chain::TracerResult: return "tracer result chain";
+    case Chain::FinishingChain: return "finishing chain";
+  }
+  return "chain";
+}
+
+std::int32_t ObservedInterpreter::run(std::string_view command_text) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::int32_t status = inner_.run(command_text);
+  observer_.command_ran(command_text, inner_.name(), status, std::chrono::steady_clock::now() - started);
+  return status;
+}
+
+bool ObservedFileSystem::exists(std::string_view dos_name) {
+  const bool answer = inner_.exists(dos_name);
+  observer_.existence_tested(dos_name, answer);
+  return answer;
+}
+
+LineSource::Status ObservedLineSource::next_line(std::string& line) {
+  const Status status = inner_.next_line(line);
+  observer_.keyboard_read(status, status == Status::Line ? std::string_view(line) : std::string_view());
+  return status;
+}
+
+}  // namespace korvanel

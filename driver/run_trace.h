@@ -1,0 +1,74 @@
+// The run trace (KORVANEL_TRACE=FILE): one line per step, for people first and easy to
+// grep. Each line holds the time since the start in seconds, a word for the kind of
+// step, and what happened, for example
+//
+//     0.000 start    korvanel 1.0.0 in /home/ana/package
+//     0.001 command  "IF EXIST ILLUS0.LST DEL ILLUS0.LST" (34) by the built-in interpreter: exit status 1 after 0.1 ms
+//     0.002 exists   RECENICE.AUX: no
+//     0.004 program  TIVOR.EXE, tail " 10 ", text "   TIVOR.EXE 10 " (16) by the built-in interpreter: exit status 0 after 1.9 ms
+//     0.006 screen   "Enter 1,2,3, or 0: "
+//     2.310 keyboard "2" at "Enter 1,2,3, or 0: "
+//     2.311 chain    new-domain preparation
+//     2.402 exists   DOMAIN.AUX: no
+//     2.403 chain    failure clean-up
+//     2.410 ending   DOMAIN.AUX missing after LANTERMO.EXE: failure clean-up, then wipe and stop
+//     2.412 exit     status 0
+//
+// Texts stand in double quotes, so that their blanks show; a quote, a backslash or a
+// control character in them is written with a backslash.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "driver/run_observer.h"
+
+namespace korvanel {
+
+class RunTrace : public RunObserver {
+ public:
+  // `write_line` takes each line without its line end; `elapsed` gives the time since
+  // the start of the run.
+  RunTrace(std::function<void(std::string_view line)> write_line,
+           std::function<std::chrono::nanoseconds()> elapsed);
+
+  // The first line: the version, the working directory and the first argument.
+  void started(std::string_view version, std::string_view working_directory,
+               const std::string* first_argument);
+
+  void command_ran(std::string_view command_text, std::string_view interpreter, std::int32_t status,
+                   std::chrono::nanoseconds took) override;
+  void existence_tested(std::string_view dos_name, bool exists) override;
+  void record_written(std::string_view record) override;
+  void keyboard_read(LineSource::Status status, std::string_view line) override;
+  void chain_entered(Chain chain) override;
+  void import_ended(std::string_view outcome) override;
+  void ending_reached(Ending ending) override;
+  void runtime_error_reported(std::string_view report) override;
+  void exited(int exit_status) override;
+
+ private:
+  void line(std::string_view kind, std::string_view what);
+
+  std::function<void(std::string_view)> write_line_;
+  std::function<std::chrono::nanoseconds()> elapsed_;
+  // What the ending line needs to say why: the last step that decided something (an
+  // existence test, a keyboard answer, the import's outcome), the program that ran
+  // just before the step now being taken, and the chain the route is in.
+  std::string last_decision_;
+  std::string program_just_run_;
+  std::string last_screen_text_;
+  bool in_chain_ = false;
+  Chain chain_ = Chain::NewDomainPreparation;
+};
+
+// A text in double quotes with its blanks as they are; `"`, `\` and control
+// characters escaped.
+std::string quoted(std::string_view text);
+
+// The DOS exit word in words: "exit status 3", "ended by signal 9", "not started".
+std::string describe_status(std::int32_t status);
+
+}  // namespace korvanel

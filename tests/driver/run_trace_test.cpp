@@ -1,0 +1,142 @@
+// The run trace's lines: what each step looks like, and why an ending was taken, told
+// from the steps before it.
+#include "driver/run_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "driver/driver.h"
+
+namespace korvanel {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Trace {
+  std::vector<std::string> lines;
+  std::chrono::nanoseconds now = 0ns;
+  RunTrace trace{[this](std::string_view line) { lines.emplace_back(line); }, [this] { return now; }};
+
+  // The ending line of a run made of `steps`.
+  std::string ending_after(const std::function<void(RunTrace&)>& steps, Ending ending) {
+    steps(trace);
+    trace.ending_reached(ending);
+    return lines.back();
+  }
+};
+
+void program(RunTrace& trace, std::string_view text) { trace.command_ran(text, "krec", 0, 2ms); }
+
+TEST(RunTrace, OneLinePerStepWithTheTimeAndItsKind) {
+  Trace t;
+  const std::string first_argument = "POINTS.DAT";
+  t.trace.started("korvanel 1.0.0", "/home/ana/package", &first_argument);
+  t.now = 1500us;
+  t.trace.command_ran("IF EXIST ILLUS0.LST DEL ILLUS0.LST", "the built-in interpreter", 0, 120us);
+  t.trace.command_ran("  DIR>SADA.AUX DOC\\*.BAY ", "the built-in interpreter", 1, 300us);
+  t.now = 2s + 4ms;
+  t.trace.command_ran("   TIVOR.EXE 10 ", "/usr/bin/dosrun", 0x0203, 1234ms);
+  t.trace.existence_tested("RECENICE.AUX", false);
+  t.trace.record_written("");
+  t.trace.record_written(" Enter 1,2,3, or 0: ");
+  t.trace.keyboard_read(LineSource::Status::Line, "\t2 \"x\"");
+  t.trace.chain_entered(Chain::FailureCleanup);
+  t.trace.import_ended("TRACON.AUX written: 7 points read from P.DAT, 6 inside the 4 x 2 grid");
+  t.trace.runtime_error_reported("\nKORVANEL(61) : run-time error F6501: READ(CON)\n\n");
+  t.trace.exited(1);
+  const std::vector<std::string> expected = {
+      "  0.000 start    korvanel 1.0.0 in /home/ana/package, first argument \"POINTS.DAT\"",
+      "  0.002 command  \"IF EXIST ILLUS0.LST DEL ILLUS0.LST\" (34) by the built-in interpreter: exit status 0 after 0.1 ms",
+      "  0.002 command  \"  DIR>SADA.AUX DOC\\*.BAY \" (25) by the built-in interpreter: exit status 1 after 0.3 ms",
+      "  2.004 program  TIVOR.EXE, tail \" 10 \", text \"   TIVOR.EXE 10 \" (16) by /usr/bin/dosrun: "
+      "ended by signal 3 after 1.234 s",
+      "  2.004 exists   RECENICE.AUX: no",
+      "  2.004 screen   \"Enter 1,2,3, or 0: \"",
+      "  2.004 keyboard \"\\x092 \\\"x\\\"\" at \"Enter 1,2,3, or 0: \"",
+      "  2.004 chain    failure clean-up",
+      "  2.004 import   TRACON.AUX written: 7 points read from P.DAT, 6 inside the 4 x 2 grid",
+      "  2.004 error    KORVANEL(61) : run-time error F6501: READ(CON)",
+      "  2.004 exit     status 1",
+  };
+  EXPECT_EQ(t.lines, expected);
+}
+
+TEST(RunTrace, StatusesInWords) {
+  EXPECT_EQ(describe_status(0), "exit status 0");
+  EXPECT_EQ(describe_status(5), "exit status 5");
+  EXPECT_EQ(describe_status(0x0102), "ended by Ctrl-C (signal 2)");
+  EXPECT_EQ(describe_status(0x0209), "ended by signal 9");
+  EXPECT_EQ(describe_status(-1), "not started");
+}
+
+TEST(RunTrace, TheEndingSaysWhichStepDecidedIt) {
+  const struct {
+    const char* name;
+    std::function<void(RunTrace&)> steps;
+    Ending ending;
+    std::string line;
+  } cases[] = {
+      {"a domain program failed",
+       [](RunTrace& trace) {
+         trace.chain_entered(Chain::NewDomainPreparation);
+         program(trace, "LANTERMO.EXE    ");
+         trace.existence_tested("DOMAIN.AUX", false);
+         trace.chain_entered(Chain::FailureCleanup);
+         trace.command_ran("IF EXIST GEOMET.AUX DEL GEOMET.AUX", "krec", 0, 1ms);
+       },
+       Ending::WipeAndStop,
+       "  0.000 ending   DOMAIN.AUX missing after LANTERMO.EXE: failure clean-up, then wipe and stop"},
+      {"LOSE.AUX after GORVI.EXE",
+       [](RunTrace& trace) {
+         program(trace, "   GORVI.EXE    ");
+         trace.existence_tested("LOSE.AUX", true);
+         trace.chain_entered(Chain::FailureCleanup);
+       },
+       Ending::WipeAndStop, "  0.000 ending   LOSE.AUX there after GORVI.EXE: failure clean-up, then wipe and stop"},
+      {"a test not right after a program",
+       [](RunTrace& trace) {
+         trace.chain_entered(Chain::Rerun);
+         trace.command_ran("IF EXIST LOSE.AUX DEL LOSE.AUX", "krec", 0, 1ms);
+         trace.existence_tested("DOMAIN.AUX", true);
+         trace.existence_tested("IZVOR.AUX", false);
+       },
+       Ending::MissingFiles, "  0.000 ending   IZVOR.AUX missing: missing-files ending"},
+      {"the answer at the continue prompt",
+       [](RunTrace& trace) {
+         trace.record_written(" Do you wish to continue the processing? (Y/N): ");
+         trace.keyboard_read(LineSource::Status::Line, "no");
+       },
+       Ending::WipeAndStop,
+       "  0.000 ending   answer \"no\" at \"Do you wish to continue the processing? (Y/N): \": wipe and stop"},
+      {"route number 0",
+       [](RunTrace& trace) {
+         trace.record_written(" Enter 1,2,3, or 0: ");
+         trace.keyboard_read(LineSource::Status::Line, "");
+         trace.keyboard_read(LineSource::Status::Line, "0");
+       },
+       Ending::ImmediateStop, "  0.000 ending   answer \"0\" at \"Enter 1,2,3, or 0: \": immediate stop"},
+      {"the import",
+       [](RunTrace& trace) {
+         trace.chain_entered(Chain::MeasurementImport);
+         trace.import_ended("no measurement file opened (\"P.DAT\" named in DOMAIN.AUX)");
+       },
+       Ending::ImmediateStop,
+       "  0.000 ending   import: no measurement file opened (\"P.DAT\" named in DOMAIN.AUX): immediate stop"},
+      {"the normal end",
+       [](RunTrace& trace) {
+         trace.chain_entered(Chain::FinishingChain);
+         program(trace, "  CAVEND.EXE    ");
+         trace.existence_tested("POLUPO.AUX", false);
+       },
+       Ending::WipeAndStop, "  0.000 ending   end of the finishing chain: wipe and stop"},
+  };
+  for (const auto& c : cases) {
+    Trace t;
+    EXPECT_EQ(t.ending_after(c.steps, c.ending), c.line) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace korvanel
