@@ -40,35 +40,40 @@ int main(int argc, char** argv) {
                 << "); the run goes on without a trace" << std::endl;
   }
 
+  std::optional<std::string> first_argument;
+  if (argc > 1) first_argument = argv[1];
+  std::optional<korvanel::RunTrace> trace;
+  if (trace_file) {
+    trace.emplace([&](std::string_view line) { trace_file->write_line(line); },
+                  [start] { return std::chrono::steady_clock::now() - start; });
+    std::error_code no_folder;
+    trace->started(korvanel::version_text(), std::filesystem::current_path(no_folder).string(),
+                   first_argument ? &*first_argument : nullptr);
+  }
+  korvanel::RunObserver* const observer = trace ? &*trace : nullptr;
+
   // Nothing but the driver and the one program it waits for touches the working
   // directory during the run; the driver reports its own changes, each program's end
   // and each wait for the keyboard, so a folder need not be read again in between.
   kcmd::ListingScope one_program_at_a_time;
   korvanel::HostInterpreter host_interpreter;
   auto working_directory = korvanel::make_working_directory_file_system();
-  korvanel::StandardInputLineSource standard_input;
-  std::optional<std::string> first_argument;
-  if (argc > 1) first_argument = argv[1];
-
-  if (!trace_file) {
-    korvanel::Console console(std::cout, standard_input);
-    korvanel::DriverContext context(host_interpreter, *working_directory, console);
-    context.first_argument = first_argument;
-    return korvanel::run_driver(context, std::cerr);
-  }
-
-  korvanel::RunTrace trace([&](std::string_view line) { trace_file->write_line(line); },
-                           [start] { return std::chrono::steady_clock::now() - start; });
-  std::error_code no_folder;
-  trace.started(korvanel::version_text(), std::filesystem::current_path(no_folder).string(),
-                first_argument ? &*first_argument : nullptr);
-  korvanel::ObservedInterpreter interpreter(host_interpreter, trace);
-  korvanel::ObservedFileSystem files(*working_directory, trace);
-  korvanel::ObservedLineSource keyboard(standard_input, trace);
+  korvanel::StandardInputLineSource keyboard(observer);
   korvanel::Console console(std::cout, keyboard);
-  console.set_observer(&trace);
+  console.set_observer(observer);
+  // With a trace, the interpreter and the file system are watched on their way through.
+  std::optional<korvanel::ObservedInterpreter> observed_interpreter;
+  std::optional<korvanel::ObservedFileSystem> observed_files;
+  if (observer) {
+    observed_interpreter.emplace(host_interpreter, *observer);
+    observed_files.emplace(*working_directory, *observer);
+  }
+  korvanel::CommandInterpreter& interpreter =
+      observed_interpreter ? static_cast<korvanel::CommandInterpreter&>(*observed_interpreter) : host_interpreter;
+  korvanel::FileSystem& files =
+      observed_files ? static_cast<korvanel::FileSystem&>(*observed_files) : *working_directory;
   korvanel::DriverContext context(interpreter, files, console);
   context.first_argument = first_argument;
-  context.observer = &trace;
+  context.observer = observer;
   return korvanel::run_driver(context, std::cerr);
 }

@@ -61,7 +61,17 @@ class StandardInputBytes : public ByteSource {
 
 }  // namespace
 
-StandardInputLineSource::StandardInputLineSource()
-    : LineSource(std::make_unique<StandardInputBytes>(), /*block_size=*/1) {}
+namespace {
+
+std::unique_ptr<ByteSource> keyboard_bytes(RunObserver* observer) {
+  auto bytes = std::make_unique<StandardInputBytes>();
+  if (!observer) return bytes;
+  return std::make_unique<ObservedKeyboardBytes>(std::move(bytes), *observer);
+}
+
+}  // namespace
+
+StandardInputLineSource::StandardInputLineSource(RunObserver* observer)
+    : LineSource(keyboard_bytes(observer), /*block_size=*/1) {}
 
 }  // namespace korvanel

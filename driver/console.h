@@ -51,9 +51,10 @@ class Console {
 // Keyboard lines from standard input, read a byte at a time so that nothing beyond
 // the line is taken from programs that read the keyboard after the driver. A Ctrl-Z
 // ends the input, as on the DOS console: the text before it is the last line.
+// With an observer, the run trace is told each line read.
 class StandardInputLineSource : public LineSource {
  public:
-  StandardInputLineSource();
+  explicit StandardInputLineSource(RunObserver* observer = nullptr);
 };
 
 }  // namespace korvanel

@@ -29,10 +29,11 @@ bool ObservedFileSystem::exists(std::string_view dos_name) {
   return answer;
 }
 
-LineSource::Status ObservedLineSource::next_line(std::string& line) {
-  const Status status = inner_.next_line(line);
-  observer_.keyboard_read(status, status == Status::Line ? std::string_view(line) : std::string_view());
-  return status;
+std::ptrdiff_t ObservedKeyboardBytes::read(char* buffer, std::size_t capacity) {
+  const std::ptrdiff_t n = inner_->read(buffer, capacity);
+  if (n > 0) observer_.keyboard_bytes_read(std::string_view(buffer, static_cast<std::size_t>(n)));
+  if (n <= 0) observer_.keyboard_ended(n == 0 ? LineSource::Status::End : LineSource::Status::Failure);
+  return n;
 }
 
 }  // namespace korvanel

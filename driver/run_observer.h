@@ -42,8 +42,11 @@ class RunObserver {
   virtual void existence_tested(std::string_view dos_name, bool exists) = 0;
   // A console record as the driver wrote it, its control character included.
   virtual void record_written(std::string_view record) = 0;
-  // A keyboard line (its text when `status` is Line).
-  virtual void keyboard_read(LineSource::Status status, std::string_view line) = 0;
+  // Bytes read from the keyboard, as they come: the driver reads a line only as far as
+  // it needs to.
+  virtual void keyboard_bytes_read(std::string_view bytes) = 0;
+  // The keyboard input ended (End) or could not be read (Failure).
+  virtual void keyboard_ended(LineSource::Status status) = 0;
   // The route goes on with one of its chains.
   virtual void chain_entered(Chain chain) = 0;
   // What the measurement import did, in words, with its counts.
@@ -84,14 +87,15 @@ class ObservedFileSystem : public FileSystem {
   RunObserver& observer_;
 };
 
-// The keyboard, watched: each line read from `inner` is told as it is handed on.
-class ObservedLineSource : public LineSource {
+// The keyboard's bytes, watched: told as they are read.
+class ObservedKeyboardBytes : public ByteSource {
  public:
-  ObservedLineSource(LineSource& inner, RunObserver& observer) : inner_(inner), observer_(observer) {}
-  Status next_line(std::string& line) override;
+  ObservedKeyboardBytes(std::unique_ptr<ByteSource> inner, RunObserver& observer)
+      : inner_(std::move(inner)), observer_(observer) {}
+  std::ptrdiff_t read(char* buffer, std::size_t capacity) override;
 
  private:
-  LineSource& inner_;
+  std::unique_ptr<ByteSource> inner_;
   RunObserver& observer_;
 };
 

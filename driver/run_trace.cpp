@@ -74,6 +74,7 @@ RunTrace::RunTrace(std::function<void(std::string_view)> write_line,
     : write_line_(std::move(write_line)), elapsed_(std::move(elapsed)) {}
 
 void RunTrace::line(std::string_view kind, std::string_view what) {
+  if (kind != "keyboard" && keyboard_line_length_ > 0) keyboard_line_done(", read no further");
   std::string text = seconds(elapsed_());
   text += ' ';
   text += kind;
@@ -119,20 +120,39 @@ void RunTrace::record_written(std::string_view record) {
   line("screen", quoted(last_screen_text_));
 }
 
-void RunTrace::keyboard_read(LineSource::Status status, std::string_view text) {
-  const std::string prompt = last_screen_text_.empty() ? "" : " at " + quoted(last_screen_text_);
-  switch (status) {
-    case LineSource::Status::Line:
-      line("keyboard", quoted(text) + prompt);
-      last_decision_ = "answer " + quoted(text) + prompt;
-      break;
-    case LineSource::Status::End:
-      line("keyboard", "end of input" + prompt);
-      break;
-    case LineSource::Status::Failure:
-      line("keyboard", "read failed" + prompt);
-      break;
+void RunTrace::keyboard_bytes_read(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (c == '\n') {
+      keyboard_line_done("");
+      continue;
+    }
+    ++keyboard_line_length_;
+    // A line's text ends at its first carriage return.
+    if (c == '\r') keyboard_carriage_return_ = true;
+    if (!keyboard_carriage_return_ && keyboard_line_.size() < kKeptKeyboardCharacters) keyboard_line_ += c;
   }
+}
+
+void RunTrace::keyboard_ended(LineSource::Status status) {
+  if (keyboard_ended_) return;
+  keyboard_ended_ = true;
+  if (keyboard_line_length_ > 0) keyboard_line_done("");  // a last line without a line end
+  const std::string prompt = last_screen_text_.empty() ? "" : " at " + quoted(last_screen_text_);
+  line("keyboard", (status == LineSource::Status::End ? "end of input" : "read failed") + prompt);
+}
+
+void RunTrace::keyboard_line_done(std::string_view note) {
+  std::string text = quoted(keyboard_line_);
+  if (!keyboard_carriage_return_ && keyboard_line_length_ > keyboard_line_.size())
+    text += " (the first " + std::to_string(keyboard_line_.size()) + " of " +
+            std::to_string(keyboard_line_length_) + " characters)";
+  text += note;
+  const std::string prompt = last_screen_text_.empty() ? "" : " at " + quoted(last_screen_text_);
+  last_decision_ = "answer " + quoted(keyboard_line_) + prompt;
+  keyboard_line_.clear();
+  keyboard_line_length_ = 0;
+  keyboard_carriage_return_ = false;
+  line("keyboard", text + prompt);
 }
 
 void RunTrace::chain_entered(Chain chain) {

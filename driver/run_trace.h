@@ -42,15 +42,23 @@ class RunTrace : public RunObserver {
                    std::chrono::nanoseconds took) override;
   void existence_tested(std::string_view dos_name, bool exists) override;
   void record_written(std::string_view record) override;
-  void keyboard_read(LineSource::Status status, std::string_view line) override;
+  void keyboard_bytes_read(std::string_view bytes) override;
+  void keyboard_ended(LineSource::Status status) override;
   void chain_entered(Chain chain) override;
   void import_ended(std::string_view outcome) override;
   void ending_reached(Ending ending) override;
   void runtime_error_reported(std::string_view report) override;
   void exited(int exit_status) override;
 
+  // Only the first characters of a keyboard line are kept for its trace line, so that
+  // the trace's memory stays flat however long a line is typed or piped in.
+  static constexpr std::size_t kKeptKeyboardCharacters = 200;
+
  private:
   void line(std::string_view kind, std::string_view what);
+  // The keyboard line read so far: told when its line feed is read, or, when the
+  // driver stopped reading it before (a read that found an error), with the next step.
+  void keyboard_line_done(std::string_view note);
 
   std::function<void(std::string_view)> write_line_;
   std::function<std::chrono::nanoseconds()> elapsed_;
@@ -60,6 +68,10 @@ class RunTrace : public RunObserver {
   std::string last_decision_;
   std::string program_just_run_;
   std::string last_screen_text_;
+  std::string keyboard_line_;            // up to its first carriage return, cut
+  std::size_t keyboard_line_length_ = 0;  // bytes of the line read so far
+  bool keyboard_carriage_return_ = false;
+  bool keyboard_ended_ = false;
   bool in_chain_ = false;
   Chain chain_ = Chain::NewDomainPreparation;
 };

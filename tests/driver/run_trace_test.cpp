@@ -41,7 +41,7 @@ TEST(RunTrace, OneLinePerStepWithTheTimeAndItsKind) {
   t.trace.existence_tested("RECENICE.AUX", false);
   t.trace.record_written("");
   t.trace.record_written(" Enter 1,2,3, or 0: ");
-  t.trace.keyboard_read(LineSource::Status::Line, "\t2 \"x\"");
+  t.trace.keyboard_bytes_read("\t2 \"x\"\n");
   t.trace.chain_entered(Chain::FailureCleanup);
   t.trace.import_ended("TRACON.AUX written: 7 points read from P.DAT, 6 inside the 4 x 2 grid");
   t.trace.runtime_error_reported("\nKORVANEL(61) : run-time error F6501: READ(CON)\n\n");
@@ -61,6 +61,38 @@ TEST(RunTrace, OneLinePerStepWithTheTimeAndItsKind) {
       "  2.004 exit     status 1",
   };
   EXPECT_EQ(t.lines, expected);
+}
+
+// A line is told when its line feed is read; a line the driver stopped reading (a
+// read that found an error) with the step that follows.
+TEST(RunTrace, KeyboardLinesAsTheDriverReadThem) {
+  const struct {
+    std::vector<std::string> reads;  // as the keyboard handed them over; "" for the end
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"1", "\n"}, {"keyboard \"1\" at \"Enter 1,2,3, or 0: \""}},
+      {{"1 with words\r\n"}, {"keyboard \"1 with words\" at \"Enter 1,2,3, or 0: \""}},
+      {{"\n", "2\n"}, {"keyboard \"\" at \"Enter 1,2,3, or 0: \"", "keyboard \"2\" at \"Enter 1,2,3, or 0: \""}},
+      {{"a"}, {"keyboard \"a\", read no further at \"Enter 1,2,3, or 0: \"", "exit     status 1"}},
+      {{std::string(300, 'x') + "\n"},
+       {"keyboard \"" + std::string(200, 'x') + "\" (the first 200 of 300 characters) at \"Enter 1,2,3, or 0: \""}},
+      {{"3", ""}, {"keyboard \"3\" at \"Enter 1,2,3, or 0: \"", "keyboard end of input at \"Enter 1,2,3, or 0: \""}},
+      {{""}, {"keyboard end of input at \"Enter 1,2,3, or 0: \""}},
+  };
+  for (const auto& c : cases) {
+    Trace t;
+    t.trace.record_written(" Enter 1,2,3, or 0: ");
+    for (const std::string& bytes : c.reads) {
+      if (bytes.empty())
+        t.trace.keyboard_ended(LineSource::Status::End);
+      else
+        t.trace.keyboard_bytes_read(bytes);
+    }
+    if (c.lines.back().starts_with("exit")) t.trace.exited(1);
+    std::vector<std::string> lines(t.lines.begin() + 1, t.lines.end());
+    for (std::string& line : lines) line = line.substr(8);  // the time
+    EXPECT_EQ(lines, c.lines) << c.reads.front();
+  }
 }
 
 TEST(RunTrace, StatusesInWords) {
@@ -106,15 +138,15 @@ TEST(RunTrace, TheEndingSaysWhichStepDecidedIt) {
       {"the answer at the continue prompt",
        [](RunTrace& trace) {
          trace.record_written(" Do you wish to continue the processing? (Y/N): ");
-         trace.keyboard_read(LineSource::Status::Line, "no");
+         trace.keyboard_bytes_read("no\r\n");
        },
        Ending::WipeAndStop,
        "  0.000 ending   answer \"no\" at \"Do you wish to continue the processing? (Y/N): \": wipe and stop"},
       {"route number 0",
        [](RunTrace& trace) {
          trace.record_written(" Enter 1,2,3, or 0: ");
-         trace.keyboard_read(LineSource::Status::Line, "");
-         trace.keyboard_read(LineSource::Status::Line, "0");
+         trace.keyboard_bytes_read("\n");
+         trace.keyboard_bytes_read("0\n");
        },
        Ending::ImmediateStop, "  0.000 ending   answer \"0\" at \"Enter 1,2,3, or 0: \": immediate stop"},
       {"the import",
