@@ -24,21 +24,26 @@ figure() {
 }
 # The same, rounded to `digits` places.
 rounded() { awk -v v="$(figure "$1")" -v d="$2" 'BEGIN {if (v == "missing") print v; else printf "%.*f\n", d, v}'; }
+# The same, marked "(misses)" when it is above `limit`, the most its target allows.
+within() {
+  awk -v v="$(figure "$1")" -v d="$2" -v limit="$3" \
+    'BEGIN {if (v == "missing") {print v; exit} r = sprintf("%.*f", d, v); print r (r + 0 > limit + 0 ? " (misses)" : "")}'
+}
 
 cat <<TABLE
 | benchmark | figure | target |
 |---|---|---|
-| whole route 1 run / its 18 programs started bare by a process of their own | $(rounded route1_over_bare_starter 3) | at most 1.15 |
-| the same, everything on one processor | $(rounded route1_over_bare_starter_one_processor 3) | at most 1.15 |
-| whole route 1 run / its 18 programs started bare by the benchmark itself | $(rounded route1_over_bare_loop 3) | at most 1.15 |
-| the same, everything on one processor | $(rounded route1_over_bare_loop_one_processor 3) | at most 1.15 |
+| whole route 1 run / its 18 programs started bare by a process of their own | $(within route1_over_bare_starter 3 1.15) | at most 1.15 |
+| the same, everything on one processor | $(within route1_over_bare_starter_one_processor 3 1.15) | at most 1.15 |
+| whole route 1 run / its 18 programs started bare by the benchmark itself | $(within route1_over_bare_loop 3 1.15) | at most 1.15 |
+| the same, everything on one processor | $(within route1_over_bare_loop_one_processor 3 1.15) | at most 1.15 |
 | driver's peak memory, cycle repeated $passes times / 10 times | $(rounded peak_memory_many_over_few_passes 3) ($(figure peak_memory_kib_few_passes) KiB and $(figure peak_memory_kib_many_passes) KiB) | flat |
-| one sibling start through the command execution / bare posix_spawn+wait | $(rounded sibling_start_over_bare_spawn 3) | at most 1.1 |
-| spawn_and_wait / bare posix_spawn+wait | $(rounded spawn_and_wait_over_bare_spawn 3) | at most 1.1 |
+| one sibling start through the command execution / bare posix_spawn+wait | $(within sibling_start_over_bare_spawn 3 1.1) | at most 1.1 |
+| spawn_and_wait / bare posix_spawn+wait | $(within spawn_and_wait_over_bare_spawn 3 1.1) | at most 1.1 |
 | process start / in-process conditional delete | $(rounded process_start_over_conditional_delete 0)x | no process start |
 | reading 242 KB / 121 KB of nested IF conditions (no cut at 127 characters) | $(rounded nested_conditions_242k_over_121k 2) | about 2 (linear) |
 | kcmd's peak memory: a short text, 121 KB and 242 KB of nested IF conditions | $(figure kcmd_peak_kib_short), $(figure kcmd_peak_kib_nested_121k) and $(figure kcmd_peak_kib_nested_242k) KiB | grows by the text at most |
-| import of 1001 lines, 100 points, 1000 x 1000 grid / reading the files line by line | $(rounded import_over_getline 2) | at most 3 |
-| one DOS program start through the command execution / dosbox started bare on it | $(rounded dos_start_over_bare_dosbox 3) | at most 1.1 |
-| whole route 1 with 18 DOS programs / the same programs in one emulator session from a batch file | $(rounded dos_route1_over_one_session 1) | goal at most 2 |
+| import of 1001 lines, 100 points, 1000 x 1000 grid / reading the files line by line | $(within import_over_getline 2 3) | at most 3 |
+| one DOS program start through the command execution / dosbox started bare on it | $(within dos_start_over_bare_dosbox 3 1.1) | at most 1.1 |
+| whole route 1 with 18 DOS programs / the same programs in one emulator session from a batch file | $(within dos_route1_over_one_session 1 2) | goal at most 2 |
 TABLE
