@@ -22,8 +22,9 @@ std::string report(int location, int number, const char* statement, const char* 
 }
 
 constexpr off_t kTwoGiB = off_t{2} << 30;
-// Far below what holding a line of 2 GiB, or reading /dev/zero whole, would take.
-constexpr long kFlatMemoryKb = 64 * 1024;
+// Far below what holding a line of 2 GiB, or reading /dev/zero whole, would take; room
+// for the sanitizers' own memory (a run takes about 4 MB, 32 MB with them).
+constexpr long kFlatMemoryKb = 256 * 1024;
 
 const char* const kPoints = "heading\r\nS,1,1,5\r\n";
 const char* const kDomain = "POINTS.DAT\r\n7 8 1.0 0.0 1.0\r\n0.0 5.0 0.0\r\n";
