@@ -3,8 +3,10 @@
 #include "interp/interpreter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -225,6 +227,43 @@ TEST_F(Interpreter, RenameRefusesAMissingSourceOrATakenName) {
   }
   EXPECT_EQ(read_file("VIDEOXXX.AUX"), "new");
   EXPECT_EQ(read_file("illus0.lst"), "old");
+}
+
+// A link can lead out of the working folder: nothing is created, emptied or renamed
+// there through one, and a FIFO never makes the redirection wait.
+TEST_F(Interpreter, NothingIsWrittenOrRenamedThroughALinkOutOfTheFolder) {
+  char outside_name[] = "/tmp/kcmd-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(outside_name), nullptr);
+  const fs::path outside = outside_name;
+  write_file(outside / "KEEP.TXT", "the user's");
+  write_file(outside / "A.AUX", "a");
+  fs::create_symlink(outside / "KEEP.TXT", "OUT.AUX");
+  fs::create_symlink(outside / "MISSING.AUX", "BROKEN.AUX");
+  fs::create_symlink(outside, "SUB");
+  ASSERT_EQ(::mkfifo("FIFO.AUX", 0644), 0);
+  const struct {
+    std::string_view text;
+    std::string_view message;
+  } refusals[] = {
+      {"DIR>OUT.AUX", "File creation error - OUT.AUX\n"},
+      {"DIR>BROKEN.AUX", "File creation error - BROKEN.AUX\n"},
+      {"DIR>SUB\\NEW.AUX", "File creation error - SUB\\NEW.AUX\n"},
+      {"DIR>>OUT.AUX", "File creation error - OUT.AUX\n"},
+      {"DIR>FIFO.AUX", "File creation error - FIFO.AUX\n"},
+      {"REN SUB\\A.AUX B.AUX", "Access denied - B.AUX\n"},
+  };
+  for (const auto& refusal : refusals) {
+    testing::CapturedStream own_err;
+    EXPECT_EQ(run_command_text(refusal.text, {out.file(), own_err.file()}), 1) << visible(refusal.text);
+    EXPECT_EQ(visible(own_err.text()), visible(refusal.message)) << visible(refusal.text);
+  }
+  EXPECT_EQ(read_file(outside / "KEEP.TXT"), "the user's");
+  EXPECT_EQ(read_file(outside / "A.AUX"), "a");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(outside)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"A.AUX", "KEEP.TXT"}));
+  fs::remove_all(outside);
 }
 
 // The listing line DOS writes for a file, from the C library's local time of `when`.
