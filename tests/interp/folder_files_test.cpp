@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/interp/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace kcmd {
 namespace {
