@@ -273,6 +273,34 @@ TEST(DosPrograms, Route3AsWithHostPrograms) {
   expect_same_as_host(Programs::Dos, Interpreter::BuiltIn, route3, 8);
 }
 
+// The bridge's own files never reach the working directory, even where TMPDIR lies
+// inside it: only what the DOS program does there shows.
+TEST(DosPrograms, OnlyTheProgramChangesTheWorkingDirectory) {
+  SKIP_WITHOUT_DOSBOX();
+  Package dos(Programs::Mixed, Interpreter::BuiltIn);  // MELDOR.EXE is a DOS program on PATH
+  dos.scenario("MELDOR.EXE * touch MADE.AUX\nMELDOR.EXE * remove GONE.AUX\n");
+  dos.put("GONE.AUX", "");
+  RunOptions options = dos.options("");
+  fs::create_directories(options.working_dir / "TMP");
+  options.env["TMPDIR"] = (options.working_dir / "TMP").string();
+  options.program = kcmd_binary();
+  options.args = {"/c", "  MELDOR.EXE 01 "};
+  // Also while the emulator runs: the bridge's folder would come and go.
+  bool seen_in_tmp = false;
+  options.while_running = [&](pid_t) {
+    seen_in_tmp = seen_in_tmp || !fs::is_empty(options.working_dir / "TMP");
+    return false;
+  };
+  const TreeSnapshot before = snapshot_tree(options.working_dir);
+  const RunResult result = run(options);
+  ASSERT_TRUE(result.exited()) << result;
+  EXPECT_EQ(result.exit_code, 0) << result;
+  EXPECT_FALSE(seen_in_tmp);
+  EXPECT_EQ(tree_differences(before, snapshot_tree(options.working_dir)),
+            (std::vector<std::string>{"gone: GONE.AUX", "changed contents: standin.log",
+                                      "changed modification time: standin.log", "new: MADE.AUX"}));
+}
+
 // With no emulator each DOS program is a program that cannot start: one line says
 // why, and the driver goes on.
 TEST(DosPrograms, NoEmulatorSaysSoForEachProgramAndTheDriverGoesOn) {
