@@ -12,6 +12,10 @@
 //    interpreter in-process finding GORVI.EXE along PATH) against a bare posix_spawn
 //    and wait of the same program.
 //
+// 4. The driver's peak resident memory over route 2 when DOMAIN.AUX, the measurement
+//    file and IZVOR.AUX each hold a line of 2 GiB, against the same files with short
+//    lines: it must stay flat.
+//
 // Every ratio is also printed as a figure for scripts/bench.sh (bench/figures.h).
 //
 // Usage: bench_driver [repeats of the route 1 comparison, default 30] [cycle passes, default 10000]
@@ -201,6 +205,42 @@ int main(int argc, char** argv) {
   bench::print_figure("peak_memory_kib_few_passes", rss[0]);
   bench::print_figure("peak_memory_kib_many_passes", rss[1]);
   bench::print_figure("peak_memory_many_over_few_passes", static_cast<double>(rss[1]) / rss[0]);
+
+  // Route 2 with an interpreter that does nothing, so the three files stay as they are
+  // put here; each long line is a hole of NUL bytes behind the columns read.
+  long import_rss[2] = {0, 0};
+  for (const bool long_lines : {false, true}) {
+    prepare(root, "");
+    const fs::path work = root / "work";
+    const auto put = [&](const char* name, const std::string& before, const std::string& after) {
+      const int fd = open((work / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const off_t hole = long_lines ? off_t{2} << 30 : static_cast<off_t>(before.size());
+      if (fd < 0 || pwrite(fd, before.data(), before.size(), 0) < 0 || pwrite(fd, after.data(), after.size(), hole) < 0) {
+        std::perror(name);
+        std::exit(2);
+      }
+      close(fd);
+    };
+    put("DOMAIN.AUX", "POINTS.DAT" + std::string(20, ' '), "\n7 8 1.0 0.0 1.0\n0.0 5.0 0.0\n");
+    put("POINTS.DAT", "heading ", "\nS,1,1,5\n");
+    std::string grid = "\n1\n";
+    for (int i = 0; i < 10; ++i) grid += "1111111111\n";
+    put("IZVOR.AUX", "10 10 0 0.0 9.0 0.0 ", grid);
+    std::ofstream(root / "input") << "2\n";
+    std::vector<std::string> env = driver_environment(root);
+    env.push_back("COMSPEC=" + fs::path(fs::exists("/usr/bin/true") ? "/usr/bin/true" : "/bin/true").string());
+    const Child run = spawn_wait({KORVANEL_BINARY}, env, root / "input", work);
+    if (!fs::exists(work / "TRACON.AUX")) {
+      std::fprintf(stderr, "route 2 over %s lines did not write TRACON.AUX\n", long_lines ? "long" : "short");
+      std::exit(2);
+    }
+    import_rss[long_lines] = run.max_rss_kib;
+  }
+  std::printf("peak memory, route 2 reading files with short lines: %ld KiB; with a line of 2 GiB in each: %ld KiB; ratio %.3f\n",
+              import_rss[0], import_rss[1], static_cast<double>(import_rss[1]) / import_rss[0]);
+  bench::print_figure("peak_memory_kib_short_lines", import_rss[0]);
+  bench::print_figure("peak_memory_kib_2gib_lines", import_rss[1]);
+  bench::print_figure("peak_memory_2gib_over_short_lines", static_cast<double>(import_rss[1]) / import_rss[0]);
 
   prepare(root, "");
   const std::string bin = (root / "bin").string();
