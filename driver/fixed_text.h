@@ -2,6 +2,7 @@
 // argument field of the command execution, and the NUL character placed in them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -49,9 +50,8 @@ class FixedText {
   std::array<char, N> chars_{};
 };
 
-using CommandBuffer38 = FixedText<38>;
-using CommandBuffer25 = FixedText<25>;
-using CommandBuffer21 = FixedText<21>;
+// The shell commands come from buffers of 38, 25, 21 and 16 characters
+// (command_execution.h); a sibling program's command is built in the last.
 using CommandBuffer16 = FixedText<16>;
 using ProgramField = FixedText<12>;
 using ArgumentField = FixedText<2>;

@@ -30,21 +30,7 @@ TEST_F(Route2, WholeRunWritesTraconAndKeepsThePictureAsIllus0) {
 }
 
 TEST_F(Route2, EachBranchOfTheTracerResultChain) {
-  struct Case {
-    const char* name;
-    const char* scenario;
-    Texts tail;
-  };
-  const Case cases[] = {
-      {"no REZUL.AUX after RAFTEL.EXE", "", {"  RAFTEL.EXE    ", kWipe}},
-      {"no CRTEZ.AUX after DOSKAL.EXE", "RAFTEL.EXE * touch REZUL.AUX\n", join({kTracerChainHead, {kWipe}})},
-      {"no CRTEZB.AUX after PEMRUD.EXE", "RAFTEL.EXE * touch REZUL.AUX\nDOSKAL.EXE * touch CRTEZ.AUX\n",
-       join({kTracerChainHead, kTracerDisplays, kFinishing})},
-      {"no VIDEOXXX.AUX after QUIMBATE.EXE -D",
-       "RAFTEL.EXE * touch REZUL.AUX\nDOSKAL.EXE * touch CRTEZ.AUX\nPEMRUD.EXE * touch CRTEZB.AUX\n",
-       join({kTracerChainHead, kTracerDisplays, kPictureCommands, kFinishing})},
-  };
-  for (const Case& c : cases) {
+  for (const TracerBranchCase& c : tracer_branch_cases()) {
     SCOPED_TRACE(c.name);
     DriverRun each;
     each.put("MEASURED.DAT", kRoute2Measurements);
@@ -62,72 +48,8 @@ TEST_F(Route2, RouteNumbersFromFourUpRunRoute2) {
   EXPECT_EQ(run.contents("tracon.kept"), kRoute2Tracon);
 }
 
-// The import's failure paths: what the console and standard error show, the exit
-// status and where the command sequence stops.
-struct FailureCase {
-  const char* name;
-  std::string scenario;             // the domain programs
-  std::string measurements;         // MEASURED.DAT; empty: none
-  std::string input;                // the keyboard after the route number
-  std::vector<std::string> args;    // the driver's command line
-  Texts tail;                       // the commands after the domain programs
-  std::string out;                  // the console after the prompt
-  std::string err;
-  int exit_code;
-};
-
-
-std::string rows(int count, const char* row) {
-  std::string text = "heading\n";
-  for (int i = 0; i < count; ++i) text += row;
-  return text;
-}
-
-std::vector<FailureCase> failure_cases() {
-  const std::string grid = unit_grid_scenario("MEASURED.DAT");
-  const std::string no_point = "No point with a defined concentration    \ninside the frame has been detected.      \n";
-  return {
-      {"measurement file missing: immediate stop, silently", grid, "", "", {}, {}, "", "", 0},
-      {"row error names the line", grid, "heading\nS,1,1,1\nBC,x\n\n  S,junk\nS,2,2,2\nSX 1 2 3\nS,3,3,3\n", "", {},
-       {kWipe}, "\n\nIncorrect data in the row:    7.\n", "", 0},
-      {"more than 100 points", grid, rows(101, "S,1,1,1\n") + "S,broken\n", "", {},
-       join({kTracerChainHead, {kWipe}}), "The number of data cannot exceed:  100\n", "", 0},
-      {"no point inside the frame", grid, "heading\nS,-5,-5,1\nS,0,0,1\n", "", {}, {kWipe}, no_point, "", 0},
-      {"no point at all", grid, "heading only\n", "", {}, {kWipe}, no_point, "", 0},
-      {"blank name: the first argument", unit_grid_scenario(""), kRoute2Measurements, "",
-       {"MEASURED.DAT"}, join({kTracerChainHead, {kWipe}}), "", "", 0},
-      {"blank name: asked for, an empty answer asks again", unit_grid_scenario("   "),
-       kRoute2Measurements, "\n  MEASURED.DAT  \n", {}, join({kTracerChainHead, {kWipe}}),
-       "File name missing or blank - please enter file name\nUNIT 13? "
-       "File name missing or blank - please enter file name\nUNIT 13? ",
-       "", 0},
-      {"blank name: end of input stops at once", unit_grid_scenario(""), kRoute2Measurements, "", {}, {},
-       "File name missing or blank - please enter file name\nUNIT 13? ", "", 0},
-      {"DOMAIN.AUX record 2 malformed",
-       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 x 1 0 1\n", kRoute2Measurements,
-       "", {}, {}, "", report(151, 6101, "READ", "DOMAIN.AUX"), 1},
-      {"DOMAIN.AUX ends before record 3",
-       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n", kRoute2Measurements,
-       "", {}, {}, "", report(152, 6501, "READ", "DOMAIN.AUX"), 1},
-      {"IZVOR.AUX missing", unit_grid_scenario("MEASURED.DAT", 1) + "BARDIX.EXE * remove IZVOR.AUX\n", kRoute2Measurements, "",
-       {}, {}, "", report(211, 6416, "OPEN", "IZVOR.AUX"), 1},
-      {"IZVOR.AUX record 1 short: wipe and stop, no message",
-       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n"
-       "LANTERMO.EXE * append DOMAIN.AUX 0 0 0\nBARDIX.EXE * write IZVOR.AUX 10 10 0 0.0 9.0\n",
-       kRoute2Measurements, "", {}, {kWipe}, "", "", 0},
-      {"IZVOR.AUX record 2 missing",
-       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n"
-       "LANTERMO.EXE * append DOMAIN.AUX 0 0 0\nBARDIX.EXE * write IZVOR.AUX 10 10 0 0.0 9.0 0.0\n",
-       kRoute2Measurements, "", {}, {}, "", report(214, 6501, "READ", "IZVOR.AUX"), 1},
-      {"IZVOR.AUX code group with a letter", unit_grid_scenario("MEASURED.DAT", 1) + "BARDIX.EXE * append IZVOR.AUX 11x\n",
-       kRoute2Measurements, "", {}, {}, "", report(216, 6101, "READ", "IZVOR.AUX"), 1},
-      {"IZVOR.AUX code groups missing", unit_grid_scenario("MEASURED.DAT", 1), kRoute2Measurements, "", {}, {}, "",
-       report(216, 6501, "READ", "IZVOR.AUX"), 1},
-  };
-}
-
 TEST(Route2Failures, EachFailurePathEndsAsItShould) {
-  for (const FailureCase& c : failure_cases()) {
+  for (const Route2FailureCase& c : route2_failure_cases()) {
     SCOPED_TRACE(c.name);
     DriverRun run;
     if (!c.measurements.empty()) run.put("MEASURED.DAT", c.measurements);

@@ -73,5 +73,38 @@ TEST(RouteChains, Route2ReadsTheThreeInputsOnceAndWritesOnlyItsOwnFiles) {
   EXPECT_EQ(left, (std::vector<std::string>{"ILLUS0.LST", "MEASURED.DAT", "TRACON.KEPT"}));
 }
 
+TEST(RouteChains, Route2TracerResultBranches) {
+  for (const e2e::TracerBranchCase& c : e2e::tracer_branch_cases()) {
+    SCOPED_TRACE(c.name);
+    InProcessRun run(e2e::unit_grid_scenario("MEASURED.DAT") + c.scenario, "2\n");
+    run.files.put("MEASURED.DAT", e2e::kRoute2Measurements);
+    ASSERT_EQ(run.run(), 0) << run.errors.str();
+    EXPECT_EQ(run.interpreter.texts, e2e::join({e2e::kRoute2Head, c.tail}));
+    EXPECT_FALSE(run.files.has("ILLUS0.LST"));
+  }
+}
+
+TEST(RouteChains, Route2FailurePaths) {
+  for (const e2e::Route2FailureCase& c : e2e::route2_failure_cases()) {
+    SCOPED_TRACE(c.name);
+    InProcessRun run(c.scenario + "RAFTEL.EXE * touch REZUL.AUX\n", "2\n" + c.input);
+    if (!c.args.empty()) run.context.first_argument = c.args.front();
+    if (!c.measurements.empty()) run.files.put("MEASURED.DAT", c.measurements);
+    EXPECT_EQ(run.run(), c.exit_code);
+    EXPECT_EQ(run.screen.str(), e2e::prompt_output() + c.out);
+    EXPECT_EQ(run.errors.str(), c.err);
+    EXPECT_EQ(run.interpreter.texts, e2e::join({e2e::kRoute2Head, c.tail}));
+    // Whatever the path, the measurement file is never written or deleted.
+    for (const std::string& operation : run.files.log) {
+      if (operation.find("MEASURED.DAT") != std::string::npos) {
+        EXPECT_EQ(operation, "read MEASURED.DAT");
+      }
+    }
+    if (!c.measurements.empty()) {
+      EXPECT_EQ(run.files.contents("MEASURED.DAT"), c.measurements);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvanel

@@ -50,6 +50,13 @@ inline const Texts kRerunDeletes = {
 
 inline std::string prompt_output() { return "\n\nEnter 1,2,3, or 0: "; }
 
+// The run-time error report on standard error, by default of a keyboard read.
+inline std::string report(int location, int number, std::string_view statement = "READ",
+                          std::string_view unit = "CON") {
+  return "\nKORVANEL(" + std::to_string(location) + ") : run-time error F" + std::to_string(number) + ": " +
+         std::string(statement) + "(" + std::string(unit) + ")\n\n";
+}
+
 // What the domain programs leave for route 2: DOMAIN.AUX naming `file_name`, with no
 // rotation and no scale, and IZVOR.AUX of a grid of 10 x 10 nodes from (0, 0) with cell
 // size 1 (XMAX 9), of whose ten code groups the first `code_groups` are written. A
@@ -95,6 +102,90 @@ inline const char* const kRoute2WholeChain =
     "PEMRUD.EXE * touch CRTEZB.AUX\n"
     "QUIMBATE.EXE 2 write VIDEOXXX.AUX the picture\n";
 
+// The branches of the tracer result chain after a whole import: what the programs
+// leave, and the commands after the domain programs.
+struct TracerBranchCase {
+  const char* name;
+  const char* scenario;
+  Texts tail;
+};
+
+inline std::vector<TracerBranchCase> tracer_branch_cases() {
+  return {
+      {"no REZUL.AUX after RAFTEL.EXE", "", {"  RAFTEL.EXE    ", kWipe}},
+      {"no CRTEZ.AUX after DOSKAL.EXE", "RAFTEL.EXE * touch REZUL.AUX\n", join({kTracerChainHead, {kWipe}})},
+      {"no CRTEZB.AUX after PEMRUD.EXE", "RAFTEL.EXE * touch REZUL.AUX\nDOSKAL.EXE * touch CRTEZ.AUX\n",
+       join({kTracerChainHead, kTracerDisplays, kFinishing})},
+      {"no VIDEOXXX.AUX after QUIMBATE.EXE -D",
+       "RAFTEL.EXE * touch REZUL.AUX\nDOSKAL.EXE * touch CRTEZ.AUX\nPEMRUD.EXE * touch CRTEZB.AUX\n",
+       join({kTracerChainHead, kTracerDisplays, kPictureCommands, kFinishing})},
+  };
+}
+
+// The import's failure paths: what the console and standard error show, the exit
+// status and where the command sequence stops.
+struct Route2FailureCase {
+  const char* name;
+  std::string scenario;             // the domain programs
+  std::string measurements;         // MEASURED.DAT; empty: none
+  std::string input;                // the keyboard after the route number
+  std::vector<std::string> args;    // the driver's command line
+  Texts tail;                       // the commands after the domain programs
+  std::string out;                  // the console after the prompt
+  std::string err;
+  int exit_code;
+};
+
+// A heading line, then `count` copies of `row`.
+inline std::string heading_and_rows(int count, const char* row) {
+  std::string text = "heading\n";
+  for (int i = 0; i < count; ++i) text += row;
+  return text;
+}
+
+inline std::vector<Route2FailureCase> route2_failure_cases() {
+  const std::string grid = unit_grid_scenario("MEASURED.DAT");
+  const std::string no_point = "No point with a defined concentration    \ninside the frame has been detected.      \n";
+  return {
+      {"measurement file missing: immediate stop, silently", grid, "", "", {}, {}, "", "", 0},
+      {"row error names the line", grid, "heading\nS,1,1,1\nBC,x\n\n  S,junk\nS,2,2,2\nSX 1 2 3\nS,3,3,3\n", "", {},
+       {kWipe}, "\n\nIncorrect data in the row:    7.\n", "", 0},
+      {"more than 100 points", grid, heading_and_rows(101, "S,1,1,1\n") + "S,broken\n", "", {},
+       join({kTracerChainHead, {kWipe}}), "The number of data cannot exceed:  100\n", "", 0},
+      {"no point inside the frame", grid, "heading\nS,-5,-5,1\nS,0,0,1\n", "", {}, {kWipe}, no_point, "", 0},
+      {"no point at all", grid, "heading only\n", "", {}, {kWipe}, no_point, "", 0},
+      {"blank name: the first argument", unit_grid_scenario(""), kRoute2Measurements, "",
+       {"MEASURED.DAT"}, join({kTracerChainHead, {kWipe}}), "", "", 0},
+      {"blank name: asked for, an empty answer asks again", unit_grid_scenario("   "),
+       kRoute2Measurements, "\n  MEASURED.DAT  \n", {}, join({kTracerChainHead, {kWipe}}),
+       "File name missing or blank - please enter file name\nUNIT 13? "
+       "File name missing or blank - please enter file name\nUNIT 13? ",
+       "", 0},
+      {"blank name: end of input stops at once", unit_grid_scenario(""), kRoute2Measurements, "", {}, {},
+       "File name missing or blank - please enter file name\nUNIT 13? ", "", 0},
+      {"DOMAIN.AUX record 2 malformed",
+       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 x 1 0 1\n", kRoute2Measurements,
+       "", {}, {}, "", report(151, 6101, "READ", "DOMAIN.AUX"), 1},
+      {"DOMAIN.AUX ends before record 3",
+       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n", kRoute2Measurements,
+       "", {}, {}, "", report(152, 6501, "READ", "DOMAIN.AUX"), 1},
+      {"IZVOR.AUX missing", unit_grid_scenario("MEASURED.DAT", 1) + "BARDIX.EXE * remove IZVOR.AUX\n", kRoute2Measurements, "",
+       {}, {}, "", report(211, 6416, "OPEN", "IZVOR.AUX"), 1},
+      {"IZVOR.AUX record 1 short: wipe and stop, no message",
+       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n"
+       "LANTERMO.EXE * append DOMAIN.AUX 0 0 0\nBARDIX.EXE * write IZVOR.AUX 10 10 0 0.0 9.0\n",
+       kRoute2Measurements, "", {}, {kWipe}, "", "", 0},
+      {"IZVOR.AUX record 2 missing",
+       "LANTERMO.EXE * write DOMAIN.AUX MEASURED.DAT\nLANTERMO.EXE * append DOMAIN.AUX 7 8 1 0 1\n"
+       "LANTERMO.EXE * append DOMAIN.AUX 0 0 0\nBARDIX.EXE * write IZVOR.AUX 10 10 0 0.0 9.0 0.0\n",
+       kRoute2Measurements, "", {}, {}, "", report(214, 6501, "READ", "IZVOR.AUX"), 1},
+      {"IZVOR.AUX code group with a letter", unit_grid_scenario("MEASURED.DAT", 1) + "BARDIX.EXE * append IZVOR.AUX 11x\n",
+       kRoute2Measurements, "", {}, {}, "", report(216, 6101, "READ", "IZVOR.AUX"), 1},
+      {"IZVOR.AUX code groups missing", unit_grid_scenario("MEASURED.DAT", 1), kRoute2Measurements, "", {}, {}, "",
+       report(216, 6501, "READ", "IZVOR.AUX"), 1},
+  };
+}
+
 // A run from the route prompt to its ending.
 struct RouteCase {
   const char* name;
@@ -116,12 +207,6 @@ inline const Texts kRoute1ToCycle =
     join({kStartUp, kAfterPrompt, kNewDomainHead, kRoute1Extra, kDomainPrograms, {"  JORPEL.EXE    "}});
 inline const char* const kDomainLeft = "LANTERMO.EXE * touch DOMAIN.AUX\n";
 
-// The run-time error report on standard error, by default of a keyboard read.
-inline std::string report(int location, int number, std::string_view statement = "READ",
-                          std::string_view unit = "CON") {
-  return "\nKORVANEL(" + std::to_string(location) + ") : run-time error F" + std::to_string(number) + ": " +
-         std::string(statement) + "(" + std::string(unit) + ")\n\n";
-}
 
 inline std::vector<RouteCase> route_prompt_cases() {
   const Texts stop = kStartUp;
