@@ -70,12 +70,6 @@ TEST(DomainDescription, NullValuesAndSlashLeaveZero) {
   EXPECT_EQ(domain.pivot_y, 0.0f);
 }
 
-// `lines` lines, then a read failure of the operating system.
-class FailingAfterLines : public testing::FailingAfterText {
- public:
-  explicit FailingAfterLines(int lines) : FailingAfterText(testing::repeated_lines("1 2 3 4 5", lines)) {}
-};
-
 std::string report_of(FakeFileSystem& files) {
   return testing::report_of([&] { read_domain_description(files); });
 }
@@ -114,7 +108,7 @@ TEST(DomainDescription, FailuresEndWithTheRunTimeErrorReport) {
   EXPECT_EQ(report_of(files), "\nKORVANEL(149) : run-time error F6500: OPEN(DOMAIN.AUX)\n\n");
 
   for (int lines : {0, 1, 2}) {
-    FailingAfterLines failing(lines);
+    testing::FailingAfterText failing(testing::repeated_lines("1 2 3 4 5", lines));
     try {
       read_domain_records(failing);
       ADD_FAILURE() << "no report after " << lines << " lines";

@@ -112,12 +112,6 @@ TEST(GridReader, UnreadableFirstRecordWipesWithoutAReport) {
     EXPECT_NO_THROW(EXPECT_FALSE(read_grid(contents)) << visible(contents)) << visible(contents);
 }
 
-// `lines` lines of record text, then a read failure of the operating system.
-class FailingAfterLines : public testing::FailingAfterText {
- public:
-  explicit FailingAfterLines(int lines) : FailingAfterText(testing::repeated_lines("2 5 0 0 1 0", lines)) {}
-};
-
 TEST(GridReader, OtherFailuresEndWithTheRunTimeErrorReport) {
   struct Case {
     const char* what;
@@ -157,10 +151,10 @@ TEST(GridReader, OtherFailuresEndWithTheRunTimeErrorReport) {
   EXPECT_EQ(report_of([&] { read_source_grid(files); }),
             "\nKORVANEL(211) : run-time error F6500: OPEN(IZVOR.AUX)\n\n");
 
-  FailingAfterLines failing_record_2(1);
+  testing::FailingAfterText failing_record_2(testing::repeated_lines("2 5 0 0 1 0", 1));
   EXPECT_EQ(report_of([&] { read_source_grid_records(failing_record_2); }),
             "\nKORVANEL(214) : run-time error F6500: READ(IZVOR.AUX)\n\n");
-  FailingAfterLines failing_group_2(3);
+  testing::FailingAfterText failing_group_2(testing::repeated_lines("2 5 0 0 1 0", 3));
   EXPECT_EQ(report_of([&] { read_source_grid_records(failing_group_2); }),
             "\nKORVANEL(216) : run-time error F6500: READ(IZVOR.AUX)\n\n");
 }

@@ -143,16 +143,10 @@ TEST(MeasurementFile, RowErrorNamesTheLine) {
   }
 }
 
-// `lines` good lines, then a read failure of the operating system.
-class FailingAfterLines : public testing::FailingAfterText {
- public:
-  explicit FailingAfterLines(int lines) : FailingAfterText(testing::repeated_lines("S,1,2,3", lines)) {}
-};
-
 TEST(MeasurementFile, ReadFailureIsARowErrorForTheLineThatFailed) {
   for (int good_lines : {0, 1, 4}) {
     ConsoleAfterRoutePrompt console;
-    FailingAfterLines file(good_lines);
+    testing::FailingAfterText file(testing::repeated_lines("S,1,2,3", good_lines));
     MeasurementPointTable table;
     EXPECT_EQ(read_measurement_points(file, console.console, table), MeasurementReadResult::RowError);
     EXPECT_EQ(console.since_prompt(),
