@@ -29,6 +29,24 @@ bool ObservedFileSystem::exists(std::string_view dos_name) {
   return answer;
 }
 
+std::unique_ptr<LineSource> ObservedFileSystem::open_for_reading(std::string_view dos_name, OpenError& error) {
+  std::unique_ptr<LineSource> file = inner_.open_for_reading(dos_name, error);
+  observer_.file_opened_for_reading(dos_name, file ? OpenError::None : error);
+  return file;
+}
+
+std::unique_ptr<OutputFile> ObservedFileSystem::create_for_writing(std::string_view dos_name) {
+  std::unique_ptr<OutputFile> file = inner_.create_for_writing(dos_name);
+  observer_.file_opened_for_writing(dos_name, file != nullptr);
+  return file;
+}
+
+bool ObservedFileSystem::remove(std::string_view dos_name) {
+  const bool removed = inner_.remove(dos_name);
+  observer_.file_removed(dos_name, removed);
+  return removed;
+}
+
 std::ptrdiff_t ObservedKeyboardBytes::read(char* buffer, std::size_t capacity) {
   const std::ptrdiff_t n = inner_->read(buffer, capacity);
   if (n > 0) observer_.keyboard_bytes_read(std::string_view(buffer, static_cast<std::size_t>(n)));

@@ -40,6 +40,10 @@ class RunObserver {
   virtual void command_ran(std::string_view command_text, std::string_view interpreter,
                            std::int32_t status, std::chrono::nanoseconds took) = 0;
   virtual void existence_tested(std::string_view dos_name, bool exists) = 0;
+  // One of the files the driver reads or writes itself was opened, or could not be.
+  virtual void file_opened_for_reading(std::string_view dos_name, FileSystem::OpenError error) = 0;
+  virtual void file_opened_for_writing(std::string_view dos_name, bool opened) = 0;
+  virtual void file_removed(std::string_view dos_name, bool removed) = 0;
   // A console record as the driver wrote it, its control character included.
   virtual void record_written(std::string_view record) = 0;
   // Bytes read from the keyboard, as they come: the driver reads a line only as far as
@@ -69,18 +73,15 @@ class ObservedInterpreter : public CommandInterpreter {
   RunObserver& observer_;
 };
 
-// The file system seam with its existence tests watched; everything else is `inner`'s.
+// The file system seam, watched: its existence tests, opens and deletes go on to
+// `inner` unchanged.
 class ObservedFileSystem : public FileSystem {
  public:
   ObservedFileSystem(FileSystem& inner, RunObserver& observer) : inner_(inner), observer_(observer) {}
   bool exists(std::string_view dos_name) override;
-  std::unique_ptr<LineSource> open_for_reading(std::string_view dos_name, OpenError& error) override {
-    return inner_.open_for_reading(dos_name, error);
-  }
-  std::unique_ptr<OutputFile> create_for_writing(std::string_view dos_name) override {
-    return inner_.create_for_writing(dos_name);
-  }
-  bool remove(std::string_view dos_name) override { return inner_.remove(dos_name); }
+  std::unique_ptr<LineSource> open_for_reading(std::string_view dos_name, OpenError& error) override;
+  std::unique_ptr<OutputFile> create_for_writing(std::string_view dos_name) override;
+  bool remove(std::string_view dos_name) override;
 
  private:
   FileSystem& inner_;

@@ -113,6 +113,21 @@ void RunTrace::existence_tested(std::string_view dos_name, bool exists) {
   program_just_run_.clear();
 }
 
+void RunTrace::file_opened_for_reading(std::string_view dos_name, FileSystem::OpenError error) {
+  const char* outcome = error == FileSystem::OpenError::None      ? ": opened for reading"
+                        : error == FileSystem::OpenError::Missing ? ": missing, not opened for reading"
+                                                                  : ": cannot be opened for reading";
+  line("file", std::string(dos_name) + outcome);
+}
+
+void RunTrace::file_opened_for_writing(std::string_view dos_name, bool opened) {
+  line("file", std::string(dos_name) + (opened ? ": opened for writing" : ": cannot be opened for writing"));
+}
+
+void RunTrace::file_removed(std::string_view dos_name, bool removed) {
+  line("file", std::string(dos_name) + (removed ? ": deleted" : ": cannot be deleted"));
+}
+
 void RunTrace::record_written(std::string_view record) {
   // An empty record is an empty line on the screen: nothing to read in the trace.
   if (record.size() <= 1) return;

@@ -5,6 +5,7 @@
 //     0.000 start    korvanel 1.0.0 in /home/ana/package
 //     0.001 command  "IF EXIST ILLUS0.LST DEL ILLUS0.LST" (34) by the built-in interpreter: exit status 1 after 0.1 ms
 //     0.002 exists   RECENICE.AUX: no
+//     0.002 file     PACKAGE.AUX: opened for writing
 //     0.004 program  TIVOR.EXE, tail " 10 ", text "   TIVOR.EXE 10 " (16) by the built-in interpreter: exit status 0 after 1.9 ms
 //     0.006 screen   "Enter 1,2,3, or 0: "
 //     2.310 keyboard "2" at "Enter 1,2,3, or 0: "
@@ -41,6 +42,9 @@ class RunTrace : public RunObserver {
   void command_ran(std::string_view command_text, std::string_view interpreter, std::int32_t status,
                    std::chrono::nanoseconds took) override;
   void existence_tested(std::string_view dos_name, bool exists) override;
+  void file_opened_for_reading(std::string_view dos_name, FileSystem::OpenError error) override;
+  void file_opened_for_writing(std::string_view dos_name, bool opened) override;
+  void file_removed(std::string_view dos_name, bool removed) override;
   void record_written(std::string_view record) override;
   void keyboard_bytes_read(std::string_view bytes) override;
   void keyboard_ended(LineSource::Status status) override;

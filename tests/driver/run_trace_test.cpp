@@ -39,6 +39,10 @@ TEST(RunTrace, OneLinePerStepWithTheTimeAndItsKind) {
   t.now = 2s + 4ms;
   t.trace.command_ran("   TIVOR.EXE 10 ", "/usr/bin/dosrun", 0x0203, 1234ms);
   t.trace.existence_tested("RECENICE.AUX", false);
+  t.trace.file_opened_for_writing("PACKAGE.AUX", true);
+  t.trace.file_opened_for_reading("POINTS.DAT", FileSystem::OpenError::Missing);
+  t.trace.file_opened_for_reading("IZVOR.AUX", FileSystem::OpenError::Other);
+  t.trace.file_removed("TRACON.AUX", true);
   t.trace.record_written("");
   t.trace.record_written(" Enter 1,2,3, or 0: ");
   t.trace.keyboard_bytes_read("\t2 \"x\"\n");
@@ -53,6 +57,10 @@ TEST(RunTrace, OneLinePerStepWithTheTimeAndItsKind) {
       "  2.004 program  TIVOR.EXE, tail \" 10 \", text \"   TIVOR.EXE 10 \" (16) by /usr/bin/dosrun: "
       "ended by signal 3 after 1.234 s",
       "  2.004 exists   RECENICE.AUX: no",
+      "  2.004 file     PACKAGE.AUX: opened for writing",
+      "  2.004 file     POINTS.DAT: missing, not opened for reading",
+      "  2.004 file     IZVOR.AUX: cannot be opened for reading",
+      "  2.004 file     TRACON.AUX: deleted",
       "  2.004 screen   \"Enter 1,2,3, or 0: \"",
       "  2.004 keyboard \"\\x092 \\\"x\\\"\" at \"Enter 1,2,3, or 0: \"",
       "  2.004 chain    failure clean-up",

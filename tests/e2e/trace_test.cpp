@@ -41,7 +41,7 @@ TEST(RunTrace, TellsWhyARouteEndedEarly) {
   EXPECT_TRUE(holds_in_order(
       lines_of(read_file(run.trace_file())),
       {" start    korvanel ", " command  \"IF EXIST ILLUS0.LST DEL ILLUS0.LST\" (34) by " + krec + ": exit status ",
-       " exists   RECENICE.AUX: no",
+       " exists   RECENICE.AUX: no", " file     PACKAGE.AUX: opened for writing",
        " program  TIVOR.EXE, tail \" 10 \", text \"   TIVOR.EXE 10 \" (16) by " + krec + ": exit status 0 after ",
        " screen   \"Enter 1,2,3, or 0: \"", " keyboard \"1\" at \"Enter 1,2,3, or 0: \"",
        " chain    new-domain preparation", " keyboard \"y\" at \"Do you wish to continue the processing? (Y/N): \"",
@@ -57,7 +57,9 @@ TEST(RunTrace, TellsTheImportsOutcomeWithItsCounts) {
   ASSERT_EQ(run.run("2\n").exit_code, 0);
   EXPECT_TRUE(holds_in_order(
       lines_of(read_file(run.trace_file())),
-      {" chain    measurement import",
+      {" chain    measurement import", " file     DOMAIN.AUX: opened for reading",
+       " file     MEASURED.DAT: opened for reading", " file     IZVOR.AUX: opened for reading",
+       " file     TRACON.AUX: opened for writing",
        " import   TRACON.AUX written: 3 points read from MEASURED.DAT, 2 inside the 10 x 10 grid",
        " chain    tracer result chain", " exists   REZUL.AUX: yes", " exists   CRTEZ.AUX: no",
        " ending   CRTEZ.AUX missing after DOSKAL.EXE: wipe and stop"}));
