@@ -15,8 +15,8 @@
 //     2.410 ending   DOMAIN.AUX missing after LANTERMO.EXE: failure clean-up, then wipe and stop
 //     2.412 exit     status 0
 //
-// Texts stand in double quotes, so that their blanks show; a quote, a backslash or a
-// control character in them is written with a backslash.
+// Texts stand in double quotes, so that their blanks show; a quote in them is written
+// \" and a control character \xNN. A backslash stands as it is, as in DOC\*.BAY.
 #pragma once
 
 #include <chrono>
@@ -80,8 +80,8 @@ class RunTrace : public RunObserver {
   Chain chain_ = Chain::NewDomainPreparation;
 };
 
-// A text in double quotes with its blanks as they are; `"`, `\` and control
-// characters escaped.
+// A text in double quotes with its blanks as they are; `"` and control characters
+// escaped.
 std::string quoted(std::string_view text);
 
 // The DOS exit word in words: "exit status 3", "ended by signal 9", "not started".
