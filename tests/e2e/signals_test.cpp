@@ -46,14 +46,16 @@ TEST(Signals, TerminationGoesOnToTheRunningProgramAndEndsTheDriverByIt) {
   }
 }
 
-// head takes the first byte of the route prompt and leaves; the next record, the
-// continue prompt of route 1, meets a closed pipe.
 TEST(Signals, AClosedOutputPipeIsReportedAsAFailedWrite) {
   DriverRun run;
   run.scenario("TIVOR.EXE 2 sleep 0.3\n");  // time enough for head to be gone
   RunOptions options = run.options("1\n");
   options.program = "/bin/bash";
-  options.args = {"-c", "\"$0\" | head -c1 >/dev/null; exit \"${PIPESTATUS[0]}\"", korvanel_binary().string()};
+  // head leaves once the route prompt has come through whole ("\n\nEnter 1,2,3, or 0: ",
+  // 21 bytes), so every record up to the prompt is written while the pipe is open, however
+  // slow head is to go; the next record, the continue prompt of route 1, meets the closed
+  // pipe.
+  options.args = {"-c", "\"$0\" | head -c21 >/dev/null; exit \"${PIPESTATUS[0]}\"", korvanel_binary().string()};
   const RunResult result = e2e::run(options);
   ASSERT_TRUE(result.exited()) << result;
   EXPECT_EQ(result.exit_code, 1) << result;
