@@ -23,6 +23,8 @@
 namespace e2e {
 namespace {
 
+#ifdef KORVANEL_E2E_CROSS_BUILD
+
 using korvanel::testing::CaseRandom;
 
 // Ten shards (ctest runs them side by side) of 100 runs of 100 points: 100,000 points.
@@ -165,9 +167,6 @@ Outcome run_route2(const fs::path& driver, const GeneratedRun& generated) {
 class CrossCpuImport : public ::testing::TestWithParam<int> {};
 
 TEST_P(CrossCpuImport, TheSameTraconAndConsoleOutputOnBothProcessors) {
-#ifndef KORVANEL_E2E_CROSS_BUILD
-  GTEST_SKIP() << "no cross build configured (KORVANEL_E2E_TARGET_BUILD)";
-#else
   std::size_t agreed = 0;
   std::size_t points_inside = 0;
   std::size_t runs_with_tracon = 0;
@@ -201,10 +200,17 @@ TEST_P(CrossCpuImport, TheSameTraconAndConsoleOutputOnBothProcessors) {
   // Both endings are there: runs with points inside and runs with none.
   EXPECT_GT(runs_with_tracon, static_cast<std::size_t>(kRunsPerShard / 5));
   EXPECT_LT(runs_with_tracon, static_cast<std::size_t>(kRunsPerShard));
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CrossCpuImport, ::testing::Range(0, kShards));
+
+#else
+
+TEST(CrossCpuImport, NeedsACrossBuild) {
+  GTEST_SKIP() << "no cross build configured (KORVANEL_E2E_TARGET_BUILD)";
+}
+
+#endif
 
 }  // namespace
 }  // namespace e2e
