@@ -1,7 +1,9 @@
 // The whole measurement import of route 2 on a measurement file of 1001 lines holding
 // 100 point rows and a 1000 x 1000 grid in IZVOR.AUX, in a scratch working directory,
 // against reading the same three files line by line with std::getline. The import
-// should take at most three times as long as the plain reading.
+// should take at most three times as long as the plain reading. Built twice where
+// both exist: bench_import with the x87's own arithmetic, bench_import_portable with
+// MPFR (bench/import.cmake), which also times the arithmetic of 100 points in each.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +19,12 @@
 #include "driver/console.h"
 #include "driver/file_system.h"
 #include "import/import.h"
+#ifdef KORVANEL_BENCH_BOTH_ARITHMETICS
+#include "import/grid_geometry.h"
+#include "import/mpfr_real.h"
+#include "import/transformation.h"
+#include "import/x87_real.h"
+#endif
 #include "tests/support/string_line_source.h"
 
 namespace {
@@ -75,6 +83,38 @@ void BM_GetlineOfTheSameFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_GetlineOfTheSameFiles)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
+#ifdef KORVANEL_BENCH_BOTH_ARITHMETICS
+// The arithmetic alone, as the import does it for 100 points: the transformation, the
+// grid coordinates and the frame test, in the x87's own and in the portable arithmetic.
+template <typename Real>
+void BM_ArithmeticOf100Points(benchmark::State& state) {
+  korvanel::DomainDescription domain;
+  domain.rotation_cosine = 0.866025388f;
+  domain.rotation_sine = 0.5f;
+  domain.scale_factor = 0.5f;
+  domain.pivot_x = 250.0f;
+  domain.pivot_y = 125.0f;
+  korvanel::GridDescription grid;
+  grid.nx = 1000;
+  grid.ny = 1000;
+  grid.xmax = 999.0f;
+  grid.dx = korvanel::cell_size_in<Real>(grid.xmin, grid.xmax, grid.nx);
+  korvanel::MeasurementPointTable measured;
+  for (int k = 0; k < 100; ++k) measured.points.push_back({k * 10.25f, k * 4.5f, 1.5e-3f});
+  for (auto _ : state) {
+    korvanel::MeasurementPointTable table = measured;
+    korvanel::transform_points_in<Real>(table, domain);
+    int inside = 0;
+    for (const korvanel::MeasurementPoint& point : table.points) {
+      inside += korvanel::inside_frame_in<Real>(korvanel::grid_coordinates_in<Real>(point, grid), grid);
+    }
+    benchmark::DoNotOptimize(inside);
+  }
+}
+BENCHMARK_TEMPLATE(BM_ArithmeticOf100Points, korvanel::X87Real)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK_TEMPLATE(BM_ArithmeticOf100Points, korvanel::MpfrReal)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,8 +130,19 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   auto& m = reporter.medians;
+#ifdef KORVANEL_BENCH_BOTH_ARITHMETICS
+  const char* const import_figure = "portable_import_over_getline";
+  const std::string x87 = "BM_ArithmeticOf100Points<korvanel::X87Real>";
+  const std::string portable = "BM_ArithmeticOf100Points<korvanel::MpfrReal>";
+  if (m.count(x87) && m.count(portable)) {
+    bench::print_figure("arithmetic_100_points_us_x87", m[x87]);
+    bench::print_figure("arithmetic_100_points_us_portable", m[portable]);
+  }
+#else
+  const char* const import_figure = "import_over_getline";
+#endif
   if (m.count("BM_MeasurementImport") && m.count("BM_GetlineOfTheSameFiles"))
-    bench::print_figure("import_over_getline", m["BM_MeasurementImport"] / m["BM_GetlineOfTheSameFiles"]);
+    bench::print_figure(import_figure, m["BM_MeasurementImport"] / m["BM_GetlineOfTheSameFiles"]);
 
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(scratch);

@@ -8,12 +8,19 @@ cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh >&2
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
 cmake --build build -j"$(nproc)" --target bench_driver bench_interp bench_import bench_dosbox >&2
+# The import once more with the portable arithmetic (MPFR), where the build has it.
+portable_import=true
+if cmake --build build --target help | grep -q 'bench_import_portable$'; then
+  cmake --build build -j"$(nproc)" --target bench_import_portable >&2
+  portable_import="build/bench/bench_import_portable --benchmark_color=false --benchmark_report_aggregates_only=true"
+fi
 passes=${1:-10000}
 
 figures=$(
   build/bench/bench_driver 30 "$passes"
   build/bench/bench_interp --benchmark_color=false 2>/dev/null
   build/bench/bench_import --benchmark_color=false --benchmark_report_aggregates_only=true 2>/dev/null
+  $portable_import 2>/dev/null
   build/bench/bench_dosbox
 )
 
@@ -45,6 +52,8 @@ cat <<TABLE
 | reading 242 KB / 121 KB of nested IF conditions (no cut at 127 characters) | $(rounded nested_conditions_242k_over_121k 2) | about 2 (linear) |
 | kcmd's peak memory: a short text, 121 KB and 242 KB of nested IF conditions | $(figure kcmd_peak_kib_short), $(figure kcmd_peak_kib_nested_121k) and $(figure kcmd_peak_kib_nested_242k) KiB | grows by the text at most |
 | import of 1001 lines, 100 points, 1000 x 1000 grid / reading the files line by line | $(within import_over_getline 2 3) | at most 3 |
+| the same with the portable arithmetic (MPFR) / reading the files line by line | $(within portable_import_over_getline 2 3) | at most 3 |
+| arithmetic of 100 points, portable (MPFR) and the x87's own | $(rounded arithmetic_100_points_us_portable 1) us and $(rounded arithmetic_100_points_us_x87 1) us | far below the import |
 | one DOS program start through the command execution / dosbox started bare on it | $(within dos_start_over_bare_dosbox 3 1.1) | at most 1.1 |
 | whole route 1 with 18 DOS programs / the same programs in one emulator session from a batch file | $(within dos_route1_over_one_session 1 2) | goal at most 2 |
 TABLE

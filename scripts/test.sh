@@ -19,3 +19,6 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVANEL_SANITIZE=ON -DKORVANEL_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+# The same on aarch64: cross-built, run under qemu-user (scripts/test-aarch64.sh).
+scripts/test-aarch64.sh
