@@ -15,7 +15,7 @@
 #include "driver/run_trace.h"
 #include "driver/trace_file.h"
 #include "driver/usage.h"
-#include "interp/dos_names.h"
+#include "driver/working_directory.h"
 #include "interp/termination_signals.h"
 
 int main(int argc, char** argv) {
@@ -52,13 +52,13 @@ int main(int argc, char** argv) {
   }
   korvanel::RunObserver* const observer = trace ? &*trace : nullptr;
 
-  // Nothing but the driver and the one program it waits for touches the working
-  // directory during the run; the driver reports its own changes, each program's end
-  // and each wait for the keyboard, so a folder need not be read again in between.
-  kcmd::ListingScope one_program_at_a_time;
-  korvanel::HostInterpreter host_interpreter;
-  auto working_directory = korvanel::make_working_directory_file_system();
-  korvanel::StandardInputLineSource keyboard(observer);
+  // The file system keeps the run's view of the folders and lends it to the built-in
+  // interpreter. Where no folder can be watched, whatever may have changed a folder is
+  // reported to it: its own changes, each program's end, each wait for the keyboard.
+  korvanel::WorkingDirectoryFileSystem working_directory;
+  korvanel::HostInterpreter host_interpreter(working_directory.directories());
+  korvanel::StandardInputLineSource keyboard(
+      observer, [&working_directory] { working_directory.directories().note_change(); });
   korvanel::Console console(std::cout, keyboard);
   console.set_observer(observer);
   // With a trace, the interpreter and the file system are watched on their way through.
@@ -66,12 +66,12 @@ int main(int argc, char** argv) {
   std::optional<korvanel::ObservedFileSystem> observed_files;
   if (observer) {
     observed_interpreter.emplace(host_interpreter, *observer);
-    observed_files.emplace(*working_directory, *observer);
+    observed_files.emplace(working_directory, *observer);
   }
   korvanel::CommandInterpreter& interpreter =
       observed_interpreter ? static_cast<korvanel::CommandInterpreter&>(*observed_interpreter) : host_interpreter;
   korvanel::FileSystem& files =
-      observed_files ? static_cast<korvanel::FileSystem&>(*observed_files) : *working_directory;
+      observed_files ? static_cast<korvanel::FileSystem&>(*observed_files) : working_directory;
   korvanel::DriverContext context(interpreter, files, console);
   context.first_argument = first_argument;
   context.observer = observer;

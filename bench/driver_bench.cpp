@@ -11,6 +11,9 @@
 // 3. One sibling program start through the driver's command execution (the built-in
 //    interpreter in-process finding GORVI.EXE along PATH) against a bare posix_spawn
 //    and wait of the same program.
+// 4. A whole route 1 run in a working directory that also holds 100,000 files of the
+//    user's against the same run in an empty one: the driver must not slow with the
+//    folder.
 //
 // 4. The driver's peak resident memory over route 2 when DOMAIN.AUX, the measurement
 //    file and IZVOR.AUX each hold a line of 2 GiB, against the same files with short
@@ -19,6 +22,7 @@
 // Every ratio is also printed as a figure for scripts/bench.sh (bench/figures.h).
 //
 // Usage: bench_driver [repeats of the route 1 comparison, default 30] [cycle passes, default 10000]
+//                     [files in the full folder, default 100000]
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -247,7 +251,8 @@ int main(int argc, char** argv) {
   setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
   unsetenv("COMSPEC");
   fs::current_path(root / "work");
-  korvanel::HostInterpreter interpreter;
+  kcmd::DirectoryState directories;
+  korvanel::HostInterpreter interpreter(directories);
   const korvanel::ProgramField program("   GORVI.EXE");
   const korvanel::ArgumentField argument("  ");
   const std::string target = (root / "bin" / "GORVI.EXE").string();
@@ -272,6 +277,33 @@ int main(int argc, char** argv) {
               median(through) * 1e6, median(bare) * 1e6, median(through) / median(bare));
   bench::print_figure("sibling_start_over_bare_spawn", median(through) / median(bare));
   fs::current_path(fs::temp_directory_path());
+
+  // The full folder is filled once; each run wipes only its own .AUX files, so the
+  // user's files stay for the next run.
+  const int files = argc > 3 ? std::atoi(argv[3]) : 100000;
+  const fs::path full = root.string() + "-full";
+  prepare(full, route1_scenario);
+  for (int i = 0; i < files; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "M%07d.DAT", i);
+    const int fd = ::open((full / "work" / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+  std::vector<double> empty_times, full_times;
+  for (int i = 0; i < std::max(5, repeats / 3); ++i) {
+    prepare(root, route1_scenario);
+    empty_times.push_back(
+        spawn_wait({KORVANEL_BINARY}, driver_environment(root), root / "input", root / "work").seconds);
+    fs::remove(full / "work" / "standin.log");
+    fs::remove(full / "work" / "standin.calls");
+    full_times.push_back(
+        spawn_wait({KORVANEL_BINARY}, driver_environment(full), full / "input", full / "work").seconds);
+  }
+  std::printf("route 1 whole run in a folder of %d files / in an empty folder: %.2f ms, %.2f ms, ratio %.3f (target <= 3)\n",
+              files, median(full_times) * 1e3, median(empty_times) * 1e3,
+              median(full_times) / median(empty_times));
+  bench::print_figure("route1_full_folder_over_empty_folder", median(full_times) / median(empty_times));
+  fs::remove_all(full);
   fs::remove_all(root);
   return 0;
 }

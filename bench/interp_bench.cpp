@@ -35,15 +35,21 @@ namespace {
 
 constexpr const char* kTrue = "/bin/true";
 
+// As the driver carries it out: with its view of the folders kept from command to command.
+int conditional_delete() {
+  static kcmd::DirectoryState directories;
+  return kcmd::run_command_text("IF EXIST LOSE.AUX DEL LOSE.AUX", directories, {stdout, stderr});
+}
+
 void conditional_delete_absent(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(kcmd::run_command_text("IF EXIST LOSE.AUX DEL LOSE.AUX"));
+  for (auto _ : state) benchmark::DoNotOptimize(conditional_delete());
 }
 
 // The file is created again before each delete; the creation is part of the time.
 void conditional_delete_present(benchmark::State& state) {
   for (auto _ : state) {
     std::fclose(std::fopen("LOSE.AUX", "wb"));
-    benchmark::DoNotOptimize(kcmd::run_command_text("IF EXIST LOSE.AUX DEL LOSE.AUX"));
+    benchmark::DoNotOptimize(conditional_delete());
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include "driver/run_observer.h"
 #include "driver/runtime_error.h"
-#include "interp/dos_names.h"
 
 namespace korvanel {
 
@@ -38,11 +37,16 @@ namespace {
 
 class StandardInputBytes : public ByteSource {
  public:
+  explicit StandardInputBytes(std::function<void()> after_each_wait)
+      : after_each_wait_(std::move(after_each_wait)) {}
+
   std::ptrdiff_t read(char* buffer, std::size_t capacity) override {
-    // While the driver waits for the keyboard the user may change any file.
     struct AfterTheWait {
-      ~AfterTheWait() { kcmd::note_directory_change(); }
-    } after_the_wait;
+      const std::function<void()>& tell;
+      ~AfterTheWait() {
+        if (tell) tell();
+      }
+    } after_the_wait{after_each_wait_};
     if (ended_ || capacity == 0) return 0;
     for (;;) {
       const ssize_t n = ::read(STDIN_FILENO, buffer, 1);
@@ -56,6 +60,7 @@ class StandardInputBytes : public ByteSource {
   }
 
  private:
+  std::function<void()> after_each_wait_;
   bool ended_ = false;
 };
 
@@ -63,15 +68,15 @@ class StandardInputBytes : public ByteSource {
 
 namespace {
 
-std::unique_ptr<ByteSource> keyboard_bytes(RunObserver* observer) {
-  auto bytes = std::make_unique<StandardInputBytes>();
+std::unique_ptr<ByteSource> keyboard_bytes(RunObserver* observer, std::function<void()> after_each_wait) {
+  auto bytes = std::make_unique<StandardInputBytes>(std::move(after_each_wait));
   if (!observer) return bytes;
   return std::make_unique<ObservedKeyboardBytes>(std::move(bytes), *observer);
 }
 
 }  // namespace
 
-StandardInputLineSource::StandardInputLineSource(RunObserver* observer)
-    : LineSource(keyboard_bytes(observer), /*block_size=*/1) {}
+StandardInputLineSource::StandardInputLineSource(RunObserver* observer, std::function<void()> after_each_wait)
+    : LineSource(keyboard_bytes(observer, std::move(after_each_wait)), /*block_size=*/1) {}
 
 }  // namespace korvanel

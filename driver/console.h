@@ -7,6 +7,7 @@
 // still owed when the driver ends is written then. On POSIX hosts the line end is "\n".
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -54,7 +55,10 @@ class Console {
 // With an observer, the run trace is told each line read.
 class StandardInputLineSource : public LineSource {
  public:
-  explicit StandardInputLineSource(RunObserver* observer = nullptr);
+  // While the driver waits for the keyboard the user may change any file:
+  // `after_each_wait` is called whenever a read returns.
+  explicit StandardInputLineSource(RunObserver* observer = nullptr,
+                                   std::function<void()> after_each_wait = {});
 };
 
 }  // namespace korvanel

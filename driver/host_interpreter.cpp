@@ -30,7 +30,7 @@ std::optional<std::string> find_interpreter_program() {
   std::error_code ignored;
   const std::filesystem::path here = std::filesystem::current_path(ignored);
   const char* path = std::getenv("PATH");
-  for (const std::filesystem::path& dir : kcmd::program_directories("command.com", path ? path : "")) {
+  for (const std::filesystem::path& dir : kcmd::program_directories(path ? path : "")) {
     if (auto found = executable_command_com(dir == "." ? here : dir)) return found;
   }
   return std::nullopt;
@@ -44,8 +44,12 @@ std::int32_t HostInterpreter::run(std::string_view command_text) {
     program_ = find_interpreter_program();
     chosen_ = true;
   }
-  if (program_) return kcmd::spawn_and_wait(*program_, {*program_, "/c", std::string(command_text)});
-  const int status = kcmd::run_command_text(command_text);
+  if (program_) {
+    const int status = kcmd::spawn_and_wait(*program_, {*program_, "/c", std::string(command_text)});
+    directories_.note_change();  // the interpreter and its programs may have changed anything
+    return status;
+  }
+  const int status = kcmd::run_command_text(command_text, directories_, {stdout, stderr});
   std::fflush(nullptr);
   return status;
 }

@@ -10,16 +10,21 @@
 #include <string>
 
 #include "driver/command_execution.h"
+#include "interp/directory_state.h"
 
 namespace korvanel {
 
 class HostInterpreter : public CommandInterpreter {
  public:
+  // The built-in interpreter looks at the folders through `directories`, the driver's
+  // own view of them, kept for the whole run.
+  explicit HostInterpreter(kcmd::DirectoryState& directories) : directories_(directories) {}
   std::int32_t run(std::string_view command_text) override;
   // The program chosen at the first command (its path), or the built-in interpreter.
   std::string name() const override;
 
  private:
+  kcmd::DirectoryState& directories_;
   bool chosen_ = false;
   std::optional<std::string> program_;  // nullopt: the built-in interpreter
 };

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "driver/file_system.h"
-#include "interp/dos_names.h"
+#include "driver/working_directory.h"
 #include "interp/folder_files.h"
 
 namespace korvanel {
@@ -60,52 +59,45 @@ class DescriptorOutputFile : public OutputFile {
   int fd_;
 };
 
-bool names_directory(const std::filesystem::path& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}  // namespace
+
+bool WorkingDirectoryFileSystem::exists(std::string_view dos_name) {
+  // The same test as the interpreter's IF EXIST, so that both see the same files.
+  return directories_.find_file(".", dos_name).has_value();
 }
 
-class WorkingDirectoryFileSystem : public FileSystem {
- public:
-  bool exists(std::string_view dos_name) override {
-    auto found = kcmd::find_existing(".", dos_name);
-    return found && !names_directory(*found);
+std::unique_ptr<LineSource> WorkingDirectoryFileSystem::open_for_reading(std::string_view dos_name,
+                                                                         OpenError& error) {
+  auto found = directories_.find_existing(".", dos_name);
+  if (!found) {
+    error = OpenError::Missing;
+    return nullptr;
   }
-
-  std::unique_ptr<LineSource> open_for_reading(std::string_view dos_name, OpenError& error) override {
-    auto found = kcmd::find_existing(".", dos_name);
-    if (!found) {
-      error = OpenError::Missing;
-      return nullptr;
-    }
-    // Only a regular file is read (a folder, a FIFO, a device, a broken link cannot be
-    // opened), and the open never waits.
-    const kcmd::ReadOpen opened = kcmd::open_regular_for_reading(*found);
-    if (opened.fd < 0) {
-      error = opened.missing ? OpenError::Missing : OpenError::Other;
-      return nullptr;
-    }
-    error = OpenError::None;
-    return std::make_unique<LineSource>(std::make_unique<DescriptorBytes>(opened.fd));
+  // Only a regular file is read (a folder, a FIFO, a device, a broken link cannot be
+  // opened), and the open never waits.
+  const kcmd::ReadOpen opened = kcmd::open_regular_for_reading(*found);
+  if (opened.fd < 0) {
+    error = opened.missing ? OpenError::Missing : OpenError::Other;
+    return nullptr;
   }
+  error = OpenError::None;
+  return std::make_unique<LineSource>(std::make_unique<DescriptorBytes>(opened.fd));
+}
 
-  std::unique_ptr<OutputFile> create_for_writing(std::string_view dos_name) override {
-    // A regular file of the folder, or a new one; never through a link out of the folder.
-    const int fd = kcmd::open_regular_for_writing(kcmd::host_path(".", dos_name), /*append=*/false);
-    kcmd::note_directory_change();
-    if (fd < 0) return nullptr;
-    return std::make_unique<DescriptorOutputFile>(fd);
-  }
+std::unique_ptr<OutputFile> WorkingDirectoryFileSystem::create_for_writing(std::string_view dos_name) {
+  // A regular file of the folder, or a new one; never through a link out of the folder.
+  const int fd = kcmd::open_regular_for_writing(directories_.host_path(".", dos_name), /*append=*/false);
+  directories_.note_change();
+  if (fd < 0) return nullptr;
+  return std::make_unique<DescriptorOutputFile>(fd);
+}
 
-  bool remove(std::string_view dos_name) override {
-    auto found = kcmd::find_existing(".", dos_name);
-    const bool removed = found && ::unlink(found->c_str()) == 0;
-    kcmd::note_directory_change();
-    return removed;
-  }
-};
-
-}  // namespace
+bool WorkingDirectoryFileSystem::remove(std::string_view dos_name) {
+  auto found = directories_.find_existing(".", dos_name);
+  const bool removed = found && ::unlink(found->c_str()) == 0;
+  directories_.note_change();
+  return removed;
+}
 
 std::unique_ptr<FileSystem> make_working_directory_file_system() {
   return std::make_unique<WorkingDirectoryFileSystem>();

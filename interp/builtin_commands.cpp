@@ -12,6 +12,7 @@
 
 #include "interp/dir_listing.h"
 #include "interp/dos_name_rules.h"
+#include "interp/directory_state.h"
 #include "interp/dos_names.h"
 #include "interp/dos_text.h"
 #include "interp/folder_files.h"
@@ -90,23 +91,25 @@ bool user_confirms_deleting_everything(const Console& console) {
 
 }  // namespace
 
-int delete_files(const std::vector<std::string>& arguments, const Console& console) {
+int delete_files(const std::vector<std::string>& arguments, DirectoryState& directories,
+                 const Console& console) {
   if (arguments.size() != 1) return fail(console, messages::kInvalidParameterCount);
   if (dos_device(arguments[0])) return fail(console, messages::naming(messages::kAccessDenied, arguments[0]));
   if (names_every_file(arguments[0]) && !user_confirms_deleting_everything(console)) return 0;
-  const std::vector<fs::path> files = match_files(".", arguments[0]);
+  const std::vector<fs::path> files = directories.match_files(".", arguments[0]);
   if (files.empty()) return fail(console, messages::naming(messages::kFileNotFound, arguments[0]));
   int status = 0;
   for (const fs::path& file : files) {
     std::error_code error;
     if (!fs::remove(file, error) || error)
       status = fail(console, messages::naming(messages::kAccessDenied, shown_name(file)));
-    note_directory_change();
+    directories.note_change();
   }
   return status;
 }
 
-int rename_file(const std::vector<std::string>& arguments, const Console& console) {
+int rename_file(const std::vector<std::string>& arguments, DirectoryState& directories,
+                const Console& console) {
   if (arguments.size() != 2) return fail(console, messages::kInvalidParameterCount);
   const std::string& old_name = arguments[0];
   const std::string& new_name = arguments[1];
@@ -121,22 +124,22 @@ int rename_file(const std::vector<std::string>& arguments, const Console& consol
   const std::optional<std::string> dos_new_name = cut_to_8_3(new_name);
   if (!dos_new_name) return fail(console, messages::naming(messages::kInvalidFileName, new_name));
   std::error_code error;
-  const std::optional<fs::path> source = find_existing(".", old_name);
-  if (!source || !fs::is_regular_file(*source, error))
-    return fail(console, messages::naming(messages::kDuplicateOrNotFound, old_name));
+  const std::optional<fs::path> source = directories.find_file(".", old_name);
+  if (!source) return fail(console, messages::naming(messages::kDuplicateOrNotFound, old_name));
   const fs::path directory = source->parent_path();
-  if (find_existing(directory, *dos_new_name))
+  if (directories.find_existing(directory, *dos_new_name))
     return fail(console, messages::naming(messages::kDuplicateOrNotFound, *dos_new_name));
   // The new name is made where the old one is: never in a folder outside the working
   // directory that a link leads to.
   if (!write_landing(directory / *dos_new_name))
     return fail(console, messages::naming(messages::kAccessDenied, *dos_new_name));
   fs::rename(*source, directory / *dos_new_name, error);
-  note_directory_change();
+  directories.note_change();
   return error ? fail(console, messages::naming(messages::kAccessDenied, old_name)) : 0;
 }
 
-int list_directory(const std::vector<std::string>& arguments, const Console& console) {
+int list_directory(const std::vector<std::string>& arguments, DirectoryState& directories,
+                   const Console& console) {
   std::vector<std::string> patterns;
   for (const std::string& argument : arguments) {
     if (argument.front() != '/') patterns.push_back(argument);
@@ -146,7 +149,7 @@ int list_directory(const std::vector<std::string>& arguments, const Console& con
   std::string pattern = patterns.empty() ? "*.*" : patterns[0];
   std::error_code error;
   if (!has_wildcard(pattern)) {
-    if (auto found = find_existing(".", pattern); found && fs::is_directory(*found, error))
+    if (auto found = directories.find_existing(".", pattern); found && fs::is_directory(*found, error))
       pattern += "\\*.*";
   }
   if (is_separator(pattern.back())) pattern += "*.*";
@@ -157,10 +160,10 @@ int list_directory(const std::vector<std::string>& arguments, const Console& con
   const fs::path directory = directory_part.empty() ? fs::path(".")
                              : directory_part == "\\" || directory_part == "/"
                                  ? fs::path("/")
-                                 : host_path(".", directory_part.substr(0, start - 1));
+                                 : directories.host_path(".", directory_part.substr(0, start - 1));
 
   std::vector<ListedFile> files;
-  for (const fs::path& file : match_files(".", pattern)) {
+  for (const fs::path& file : directories.match_files(".", pattern)) {
     if (is_dos_name(file.filename().string())) files.push_back(listed(file));
   }
   const std::string listing =

@@ -4,6 +4,7 @@
 #include <array>
 #include <system_error>
 
+#include "interp/directory_state.h"
 #include "interp/dos_names.h"
 #include "interp/dos_text.h"
 
@@ -40,10 +41,11 @@ std::optional<std::string> dos_device(std::string_view dos_name) {
   return base;
 }
 
-bool device_is_there(std::string_view dos_name) {
+bool device_is_there(std::string_view dos_name, DirectoryState& directories) {
   const std::size_t start = last_component_start(dos_name);
   if (start <= 1) return true;  // the working directory, or the root
-  const std::optional<std::filesystem::path> directory = find_existing(".", dos_name.substr(0, start - 1));
+  const std::optional<std::filesystem::path> directory =
+      directories.find_existing(".", dos_name.substr(0, start - 1));
   std::error_code error;
   return directory && std::filesystem::is_directory(*directory, error);
 }

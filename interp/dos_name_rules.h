@@ -9,6 +9,8 @@
 
 namespace kcmd {
 
+class DirectoryState;
+
 // The device a DOS name stands for, upper-cased ("NUL", "COM1"): NUL, CON, PRN, AUX,
 // COM1 to COM4 or LPT1 to LPT3 as the name before the extension, with any extension,
 // in any directory, in any case, a colon behind it allowed ("nul.aux", "DOC\NUL",
@@ -19,7 +21,7 @@ std::optional<std::string> dos_device(std::string_view dos_name);
 // True when a device name stands where DOS would find it: in the working directory or
 // in a directory that is there ("DOC\NUL" tells whether DOC is a directory, as DOS
 // batch files use it).
-bool device_is_there(std::string_view dos_name);
+bool device_is_there(std::string_view dos_name, DirectoryState& directories);
 
 // The name REN gives a file, from the new name typed: the name before the dot cut to
 // 8 characters and the extension to 3, as DOS reads a name into its directory entry

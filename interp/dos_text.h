@@ -2,7 +2,6 @@
 // and case does not count.
 #pragma once
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -10,7 +9,9 @@ namespace kcmd {
 
 inline bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-inline char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+// The ASCII letters only, as std::toupper does in the "C" locale the programs run in;
+// written out, since a folder of 100,000 names is upper-cased name by name.
+inline char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
 inline std::string upper(std::string_view text) {
   std::string result(text);

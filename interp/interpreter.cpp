@@ -12,7 +12,6 @@
 #include "interp/builtin_commands.h"
 #include "interp/command_line.h"
 #include "interp/dos_name_rules.h"
-#include "interp/dos_names.h"
 #include "interp/folder_files.h"
 #include "interp/dosbox_bridge.h"
 #include "interp/messages.h"
@@ -28,18 +27,24 @@ int fail(const Console& console, std::string_view message) {
 
 namespace {
 
-int run_program(std::string_view command, std::string_view tail, const Console& console) {
+int run_program(std::string_view command, std::string_view tail, DirectoryState& directories,
+                const Console& console) {
   const char* path_variable = std::getenv("PATH");
-  const ProgramSearch search = find_program(command, path_variable ? path_variable : "");
+  const ProgramSearch search = find_program(command, path_variable ? path_variable : "", directories);
   if (search.executable) {
     const std::string program = search.executable->string();
     std::vector<std::string> argv{program};
     for (std::string& argument : program_arguments(tail)) argv.push_back(std::move(argument));
     const int status = spawn_and_wait(program, argv, console.out, console.err);
+    directories.note_change();  // the program may have changed anything
     if (status == -1) return fail(console, messages::cannot_execute(command, std::strerror(errno)));
     return status;
   }
-  if (search.dos_program) return run_dos_program(*search.dos_program, command, tail, console);
+  if (search.dos_program) {
+    const int status = run_dos_program(*search.dos_program, command, tail, console);
+    directories.note_change();  // the program may have changed anything
+    return status;
+  }
   if (search.not_executable)
     return fail(console, messages::cannot_execute(command, std::strerror(EACCES)));
   return fail(console, messages::naming(messages::kBadCommand, command));
@@ -47,19 +52,20 @@ int run_program(std::string_view command, std::string_view tail, const Console& 
 
 // IF EXIST: a device name is there as DOS's devices are; a file name when it matches
 // a file.
-bool condition_holds(const IfExist& condition) {
-  const bool exists = dos_device(condition.name) ? device_is_there(condition.name)
-                                                 : !match_files(".", condition.name).empty();
+bool condition_holds(const IfExist& condition, DirectoryState& directories) {
+  const bool exists = dos_device(condition.name) ? device_is_there(condition.name, directories)
+                                                 : !directories.match_files(".", condition.name).empty();
   return exists != condition.negated;
 }
 
-int run_line(std::string_view command, std::string_view tail, const Console& console) {
+int run_line(std::string_view command, std::string_view tail, DirectoryState& directories,
+             const Console& console) {
   // IF after IF: each condition is read once, left to right, so however deep the
   // nesting the text is read in one pass and nothing of it is copied.
   while (equals_keyword(command, "IF")) {
     const std::optional<IfExist> condition = parse_if_exist(tail);
     if (!condition) return fail(console, messages::kSyntaxError);
-    if (!condition_holds(*condition)) return 0;
+    if (!condition_holds(*condition, directories)) return 0;
     const CommandWord next = split_command_word(condition->command_text);
     command = next.command;
     tail = next.tail;
@@ -70,21 +76,22 @@ int run_line(std::string_view command, std::string_view tail, const Console& con
     return words.empty() ? 0 : fail(console, messages::naming(messages::kBadCommand, words.front()));
   }
   if (equals_keyword(command, "DEL") || equals_keyword(command, "ERASE"))
-    return delete_files(builtin_arguments(tail), console);
+    return delete_files(builtin_arguments(tail), directories, console);
   if (equals_keyword(command, "REN") || equals_keyword(command, "RENAME"))
-    return rename_file(builtin_arguments(tail), console);
-  if (equals_keyword(command, "DIR")) return list_directory(builtin_arguments(tail), console);
-  return run_program(command, tail, console);
+    return rename_file(builtin_arguments(tail), directories, console);
+  if (equals_keyword(command, "DIR")) return list_directory(builtin_arguments(tail), directories, console);
+  return run_program(command, tail, directories, console);
 }
 
 // Output into a device: NUL swallows it, CON is the console the output goes to anyway;
 // the printer and serial ports are not there, and DOS's write to them fails.
-int run_into_device(std::string_view device, const CommandLine& line, const Console& console) {
-  if (device == "CON") return run_line(line.command, line.tail, console);
+int run_into_device(std::string_view device, const CommandLine& line, DirectoryState& directories,
+                    const Console& console) {
+  if (device == "CON") return run_line(line.command, line.tail, directories, console);
   if (device != "NUL") return fail(console, messages::write_fault(device));
   std::FILE* nul = std::fopen("/dev/null", "wb");
   if (nul == nullptr) return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
-  const int status = run_line(line.command, line.tail, {nul, console.err, console.in});
+  const int status = run_line(line.command, line.tail, directories, {nul, console.err, console.in});
   std::fclose(nul);
   return status;
 }
@@ -94,28 +101,32 @@ int run_into_device(std::string_view device, const CommandLine& line, const Cons
 int run_command_text(std::string_view text) { return run_command_text(text, {stdout, stderr}); }
 
 int run_command_text(std::string_view text, const Console& console) {
-  const ListingScope scope;
+  DirectoryState directories;
+  return run_command_text(text, directories, console);
+}
+
+int run_command_text(std::string_view text, DirectoryState& directories, const Console& console) {
   // DOS holds a command line of at most 127 characters; what is typed beyond is lost.
   const CommandLine line = split_command_line(text.substr(0, kLongestCommandLine));
-  if (!line.output_file) return run_line(line.command, line.tail, console);
+  if (!line.output_file) return run_line(line.command, line.tail, directories, console);
   if (line.output_file->empty()) return fail(console, messages::kSyntaxError);
   if (const std::optional<std::string> device = dos_device(*line.output_file)) {
-    if (!device_is_there(*line.output_file))
+    if (!device_is_there(*line.output_file, directories))
       return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
-    return run_into_device(*device, line, console);
+    return run_into_device(*device, line, directories, console);
   }
 
   // DOS creates (or empties) the file before the command runs, whatever it does.
   // Only into a regular file of the folder, or a new one: never through a link out of
   // the folder, never into a FIFO that would wait for a reader.
-  const int fd = open_regular_for_writing(host_path(".", *line.output_file), line.append_output);
-  note_directory_change();
+  const int fd = open_regular_for_writing(directories.host_path(".", *line.output_file), line.append_output);
+  directories.note_change();
   std::FILE* output = fd < 0 ? nullptr : ::fdopen(fd, line.append_output ? "ab" : "wb");
   if (output == nullptr) {
     if (fd >= 0) ::close(fd);
     return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
   }
-  const int status = run_line(line.command, line.tail, {output, console.err, console.in, true});
+  const int status = run_line(line.command, line.tail, directories, {output, console.err, console.in, true});
   std::fclose(output);
   return status;
 }

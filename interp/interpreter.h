@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "interp/directory_state.h"
+
 namespace kcmd {
 
 // Where a command writes: its standard output and its messages. A program started by
@@ -34,7 +36,12 @@ inline constexpr std::size_t kLongestCommandLine = 127;
 // Returns the status of the command: for a program the exit word of spawn_and_wait
 // (its exit code in the low byte, how it ended in the high byte); 0 for a built-in
 // command that succeeded; 1 for one that failed or a program that could not be found
-// or started.
+// or started. The folders are looked at through `directories`, which the caller keeps
+// from one command to the next (the driver, for its whole run).
+int run_command_text(std::string_view text, DirectoryState& directories, const Console& console);
+
+// The same with folders looked at afresh, as the standalone interpreter carries out
+// its one command.
 int run_command_text(std::string_view text);
 int run_command_text(std::string_view text, const Console& console);
 

@@ -1,6 +1,5 @@
 #include "interp/process.h"
 
-#include "interp/dos_names.h"
 #include "interp/termination_signals.h"
 
 #include <spawn.h>
@@ -113,7 +112,6 @@ int spawn_and_wait(const std::string& program, const std::vector<std::string>& a
       run.started(child);
       const int status = run.wait();
       if (status != -1) result = exit_word(status);
-      note_directory_change();  // the program may have changed anything
     } else {
       errno = spawn_error;
     }

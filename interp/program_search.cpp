@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "interp/command_line.h"
-#include "interp/dos_names.h"
 #include "interp/dos_program.h"
 #include "interp/process.h"
 
@@ -24,36 +23,28 @@ ProgramNames program_names(std::string_view command_word) {
   return {{std::string(name)}, base};
 }
 
-std::vector<fs::path> program_directories(std::string_view command_word,
-                                          std::string_view path_variable) {
-  const std::size_t separator = command_word.rfind('\\');
-  if (separator != std::string_view::npos) {
-    if (separator == 0) return {fs::path("/")};
-    auto directory = find_existing(".", command_word.substr(0, separator));
-    if (!directory) return {};
-    return {*directory};
-  }
-  std::vector<fs::path> directories{fs::path(".")};
+std::vector<fs::path> program_directories(std::string_view path_variable) {
+  std::vector<fs::path> folders{fs::path(".")};
   std::size_t pos = 0;
   while (!path_variable.empty()) {
     const std::size_t colon = path_variable.find(':', pos);
     const std::string_view entry = path_variable.substr(pos, colon - pos);
-    directories.emplace_back(entry.empty() ? fs::path(".") : fs::path(entry));
+    folders.emplace_back(entry.empty() ? fs::path(".") : fs::path(entry));
     if (colon == std::string_view::npos) break;
     pos = colon + 1;
   }
-  return directories;
+  return folders;
 }
 
 namespace {
 
 // Looks for the names in each directory in turn; true when a program that can run was
 // found. The first file found that cannot run is kept for the message.
-bool search_directories(const std::vector<fs::path>& directories,
-                        const std::vector<std::string>& names, ProgramSearch& search) {
-  for (const fs::path& directory : directories) {
+bool search_directories(const std::vector<fs::path>& folders, const std::vector<std::string>& names,
+                        DirectoryState& directories, ProgramSearch& search) {
+  for (const fs::path& folder : folders) {
     for (const std::string& name : names) {
-      std::optional<fs::path> found = find_existing(directory, name);
+      std::optional<fs::path> found = directories.find_existing(folder, name);
       if (!found) continue;
       if (is_dos_program_file(*found)) {
         search.dos_program = std::move(found);
@@ -73,13 +64,24 @@ bool search_directories(const std::vector<fs::path>& directories,
 
 }  // namespace
 
-ProgramSearch find_program(std::string_view command_word, std::string_view path_variable) {
+ProgramSearch find_program(std::string_view command_word, std::string_view path_variable,
+                           DirectoryState& directories) {
   ProgramSearch search;
   const ProgramNames names = program_names(command_word);
   if (names.dos_names.empty()) return search;
-  const std::vector<fs::path> directories = program_directories(command_word, path_variable);
-  if (search_directories(directories, names.dos_names, search)) return search;
-  search_directories(directories, {names.host_name}, search);
+  std::vector<fs::path> folders;
+  if (const std::size_t separator = command_word.rfind('\\'); separator == 0) {
+    folders = {fs::path("/")};
+  } else if (separator != std::string_view::npos) {
+    // A command word with a folder part is looked for there alone.
+    auto folder = directories.find_existing(".", command_word.substr(0, separator));
+    if (!folder) return search;
+    folders = {*folder};
+  } else {
+    folders = program_directories(path_variable);
+  }
+  if (search_directories(folders, names.dos_names, directories, search)) return search;
+  search_directories(folders, {names.host_name}, directories, search);
   return search;
 }
 

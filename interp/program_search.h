@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "interp/directory_state.h"
+
 namespace kcmd {
 
 // The names to look for: "GORVI.EXE" gives the DOS name "GORVI.EXE" and the host name
@@ -26,10 +28,8 @@ struct ProgramNames {
 ProgramNames program_names(std::string_view command_word);
 
 // The directories to search: the working directory, then the PATH entries (`:`
-// between them; an empty entry is the working directory, as the shells take it). A
-// command word with a directory part (`\`) is looked for there alone.
-std::vector<std::filesystem::path> program_directories(std::string_view command_word,
-                                                       std::string_view path_variable);
+// between them; an empty entry is the working directory, as the shells take it).
+std::vector<std::filesystem::path> program_directories(std::string_view path_variable);
 
 struct ProgramSearch {
   std::optional<std::filesystem::path> executable;  // the first one this host can run
@@ -40,6 +40,8 @@ struct ProgramSearch {
   std::optional<std::filesystem::path> not_executable;
 };
 
-ProgramSearch find_program(std::string_view command_word, std::string_view path_variable);
+// A command word with a directory part (`\`) is looked for there alone.
+ProgramSearch find_program(std::string_view command_word, std::string_view path_variable,
+                           DirectoryState& directories);
 
 }  // namespace kcmd

@@ -87,9 +87,9 @@ std::vector<UnwritableCase> unwritable_cases(Blocker blocker) {
       {"TRACON.AUX in route 2", blocker, "TRACON.AUX", "WELMONT.EXE 1", kRoute2Head,
        {"DOMAIN.AUX", "IZVOR.AUX", "PACKAGE.AUX", "SADA.AUX", "TRACON.AUX"}, tracon},
   };
-  // Written again after the first wipe of a new domain: a read-only file would be
-  // wiped before it, a folder or a link to a device is not.
-  if (blocker != Blocker::ReadOnlyFile) {
+  // Written again after the first wipe of a new domain: a read-only file or a link
+  // would be wiped before it, a folder is not.
+  if (blocker == Blocker::Folder) {
     cases.push_back({"PACKAGE.AUX after the first wipe", blocker, "PACKAGE.AUX", "MELDOR.EXE 1",
                      join({kStartUp, kAfterPrompt, {kWipe}}), {"PACKAGE.AUX"}, package_again});
   }

@@ -38,8 +38,9 @@ bool is_dos_name(const std::string& name) {
 // name has the extension AUX.
 bool wiped(const fs::path& work, const std::string& path) {
   std::error_code error;
+  // Every entry but a folder (or a link to one) is a file to DEL: a dangling link too.
   return path.find('/') == std::string::npos && is_dos_name(path) && upper(path).ends_with(".AUX") &&
-         fs::is_regular_file(work / path, error);
+         !fs::is_directory(work / path, error);
 }
 
 bool is_standin_state(const std::string& path) {
@@ -85,7 +86,7 @@ void fill_with_users_files(DriverRun& run) {
   fs::permissions(run.work() / "MEASURED.DAT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_symlink("note000.txt", run.work() / "shortcut.lnk");
   fs::create_symlink("sub/target.dat", run.work() / "POINTER.AUX");  // the link is wiped
-  fs::create_symlink("nowhere", run.work() / "DANGLE.AUX");          // nothing to wipe
+  fs::create_symlink("nowhere", run.work() / "DANGLE.AUX");          // wiped as well
   fs::create_symlink("sub", run.work() / "DIRLINK.AUX");             // a folder
 }
 

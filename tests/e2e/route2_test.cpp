@@ -67,23 +67,25 @@ TEST(Route2Failures, EachFailurePathEndsAsItShould) {
 }
 
 TEST(Route2Failures, TraconThatCannotBeWrittenIsARunTimeError) {
+  // Put in place by the last program before the import: the first wipe would remove
+  // the link (a folder it leaves).
   struct Case {
     const char* name;
     void (*prepare)(DriverRun&);
     std::string err;
   };
   const Case cases[] = {
-      {"a folder in its place", [](DriverRun& run) { fs::create_directory(run.work() / "TRACON.AUX"); },
+      {"a folder in its place", [](DriverRun& run) { fs::create_directory(run.work() / "BLOCKER"); },
        report(220, 6420, "OPEN", "TRACON.AUX")},
       // Only a regular file is written: a device is refused at the open.
-      {"a link to a device", [](DriverRun& run) { fs::create_symlink("/dev/full", run.work() / "TRACON.AUX"); },
+      {"a link to a device", [](DriverRun& run) { fs::create_symlink("/dev/full", run.work() / "BLOCKER"); },
        report(220, 6420, "OPEN", "TRACON.AUX")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DriverRun run;
     run.put("MEASURED.DAT", kRoute2Measurements);
-    run.scenario(unit_grid_scenario("MEASURED.DAT"));
+    run.scenario(unit_grid_scenario("MEASURED.DAT") + "WELMONT.EXE 1 rename BLOCKER TRACON.AUX\n");
     c.prepare(run);
     const RunResult result = run.run("2\n");
     EXPECT_EQ(result.exit_code, 1) << result;

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/scratch_directory.h"
+#include "tests/support/scratch_directory.h"  // visible()
 
 namespace kcmd {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::visible;
 
 TEST(DosNames, KnowsWhichHostNamesDosCouldHold) {
@@ -72,53 +71,6 @@ TEST(DosNames, MatchesPatternsAsDosDoes) {
     EXPECT_EQ(matches_dos_pattern(c.pattern, c.name), c.matches)
         << "pattern " << visible(c.pattern) << " name " << visible(c.name);
   }
-}
-
-class DosNamesInDirectory : public ::testing::Test {
- protected:
-  testing::ScratchDirectory scratch;
-};
-
-TEST_F(DosNamesInDirectory, FindsNamesInAnySpellingExactFirst) {
-  testing::write_file("lose.aux", "a");
-  testing::write_file("Domain.Aux", "b");
-  testing::write_file("DOMAIN.AUX", "c");
-  testing::write_file("doc/Tracer.bay", "d");
-
-  EXPECT_EQ(find_existing(".", "LOSE.AUX"), fs::path("./lose.aux"));
-  EXPECT_EQ(find_existing(".", "DOMAIN.AUX"), fs::path("./DOMAIN.AUX"));
-  EXPECT_EQ(find_existing(".", "domain.aux"), fs::path("./DOMAIN.AUX"));  // first in byte order
-  EXPECT_EQ(find_existing(".", "DOC\\TRACER.BAY"), fs::path("./doc/Tracer.bay"));
-  EXPECT_EQ(find_existing(".", "DOC"), fs::path("./doc"));
-  EXPECT_EQ(find_existing(".", "LOSE.AUX\\X"), std::nullopt);
-  EXPECT_EQ(find_existing(".", "SLOJ.AUX"), std::nullopt);
-  EXPECT_EQ(find_existing(".", ""), std::nullopt);
-
-  // New files get the spelling asked for, in a directory found in any spelling.
-  EXPECT_EQ(host_path(".", "lose.AUX"), fs::path("./lose.aux"));
-  EXPECT_EQ(host_path(".", "SADA.AUX"), fs::path("./SADA.AUX"));
-  EXPECT_EQ(host_path(".", "DOC\\NEW.BAY"), fs::path("./doc/NEW.BAY"));
-  EXPECT_EQ(host_path(".", "OUT\\NEW.BAY"), fs::path("./OUT/NEW.BAY"));
-}
-
-TEST_F(DosNamesInDirectory, MatchesOnlyRegularFilesDosCouldName) {
-  testing::write_file("LOSE.AUX", "");
-  testing::write_file("sada.aux", "");
-  testing::write_file("notes.backup.aux", "");
-  testing::write_file("ILLUS0.LST", "");
-  testing::write_file("DOC/A.BAY", "");
-  testing::write_file("DOC/b.bay", "");
-  fs::create_directory("TRAP.AUX");
-
-  EXPECT_EQ(match_files(".", "*.AUX"), (std::vector<fs::path>{"./LOSE.AUX", "./sada.aux"}));
-  EXPECT_EQ(match_files(".", "doc\\*.BAY"), (std::vector<fs::path>{"./DOC/A.BAY", "./DOC/b.bay"}));
-  EXPECT_EQ(match_files(".", "SADA.AUX"), std::vector<fs::path>{"./sada.aux"});
-  // An exact name reaches a file DOS could not name; a directory never matches.
-  EXPECT_EQ(match_files(".", "NOTES.BACKUP.AUX"), std::vector<fs::path>{"./notes.backup.aux"});
-  EXPECT_TRUE(match_files(".", "TRAP.AUX").empty());
-  EXPECT_TRUE(match_files(".", "TRAP.*").empty());
-  EXPECT_TRUE(match_files(".", "NODIR\\*.BAY").empty());
-  EXPECT_TRUE(match_files(".", "DOC\\").empty());
 }
 
 }  // namespace

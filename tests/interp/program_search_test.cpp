@@ -23,15 +23,16 @@ TEST(ProgramSearch, LooksForDosNamesFirstThenTheBareHostName) {
 
 TEST(ProgramSearch, SearchesWorkingDirectoryThenPathInOrder) {
   using Dirs = std::vector<fs::path>;
-  EXPECT_EQ(program_directories("GORVI.EXE", ""), Dirs{"."});
-  EXPECT_EQ(program_directories("GORVI.EXE", "/opt/a:/opt/b"), (Dirs{".", "/opt/a", "/opt/b"}));
-  EXPECT_EQ(program_directories("GORVI.EXE", "/opt/a::/opt/b:"),
+  EXPECT_EQ(program_directories(""), Dirs{"."});
+  EXPECT_EQ(program_directories("/opt/a:/opt/b"), (Dirs{".", "/opt/a", "/opt/b"}));
+  EXPECT_EQ(program_directories("/opt/a::/opt/b:"),
             (Dirs{".", "/opt/a", ".", "/opt/b", "."}));
 }
 
 class ProgramSearchInDirectory : public ::testing::Test {
  protected:
   testing::ScratchDirectory scratch;
+  DirectoryState directories;
   static constexpr fs::perms kExecutable = fs::perms(0755);
 };
 
@@ -42,14 +43,14 @@ TEST_F(ProgramSearchInDirectory, FindsAnySpellingHereBeforePath) {
   testing::write_file("Tivor.Exe", "", kExecutable);
   const std::string path = (scratch.path() / "bin1").string() + ":" + (scratch.path() / "bin2").string();
 
-  EXPECT_EQ(find_program("GORVI.EXE", path).executable, scratch.path() / "bin1/GORVI");
-  EXPECT_EQ(find_program("gorvi", path).executable, scratch.path() / "bin1/GORVI");
-  EXPECT_EQ(find_program("KELB", path).executable, scratch.path() / "bin2/kelb.exe");
-  EXPECT_EQ(find_program("TIVOR.EXE", path).executable, fs::path("./Tivor.Exe"));
-  EXPECT_EQ(find_program("BIN2\\TIVOR.EXE", path).executable, fs::path("./bin2/tivor"));
-  EXPECT_FALSE(find_program("MELDOR.EXE", path).executable);
-  EXPECT_FALSE(find_program("MELDOR.EXE", path).not_executable);
-  EXPECT_FALSE(find_program("BIN1", path).executable);  // a directory is no program
+  EXPECT_EQ(find_program("GORVI.EXE", path, directories).executable, scratch.path() / "bin1/GORVI");
+  EXPECT_EQ(find_program("gorvi", path, directories).executable, scratch.path() / "bin1/GORVI");
+  EXPECT_EQ(find_program("KELB", path, directories).executable, scratch.path() / "bin2/kelb.exe");
+  EXPECT_EQ(find_program("TIVOR.EXE", path, directories).executable, fs::path("./Tivor.Exe"));
+  EXPECT_EQ(find_program("BIN2\\TIVOR.EXE", path, directories).executable, fs::path("./bin2/tivor"));
+  EXPECT_FALSE(find_program("MELDOR.EXE", path, directories).executable);
+  EXPECT_FALSE(find_program("MELDOR.EXE", path, directories).not_executable);
+  EXPECT_FALSE(find_program("BIN1", path, directories).executable);  // a directory is no program
 }
 
 TEST_F(ProgramSearchInDirectory, TakesTheHostNameOnlyWhenNoDosNameIsFoundAnywhere) {
@@ -63,12 +64,12 @@ TEST_F(ProgramSearchInDirectory, TakesTheHostNameOnlyWhenNoDosNameIsFoundAnywher
   testing::write_file("bin2/gorvi", "", kExecutable);
   const std::string path = (scratch.path() / "bin1").string() + ":" + (scratch.path() / "bin2").string();
 
-  EXPECT_EQ(find_program("TIVOR.EXE", path).executable, scratch.path() / "bin1/Tivor.Exe");
-  EXPECT_EQ(find_program("KELB", path).executable, scratch.path() / "bin2/KELB.COM");
-  EXPECT_EQ(find_program("KELB.EXE", path).executable, scratch.path() / "bin2/KELB.EXE");
+  EXPECT_EQ(find_program("TIVOR.EXE", path, directories).executable, scratch.path() / "bin1/Tivor.Exe");
+  EXPECT_EQ(find_program("KELB", path, directories).executable, scratch.path() / "bin2/KELB.COM");
+  EXPECT_EQ(find_program("KELB.EXE", path, directories).executable, scratch.path() / "bin2/KELB.EXE");
   // No DOS name anywhere: the host names, in the same order of directories.
-  EXPECT_EQ(find_program("TIVOR.COM", path).executable, fs::path("./tivor"));
-  EXPECT_EQ(find_program("GORVI.EXE", path).executable, scratch.path() / "bin1/gorvi");
+  EXPECT_EQ(find_program("TIVOR.COM", path, directories).executable, fs::path("./tivor"));
+  EXPECT_EQ(find_program("GORVI.EXE", path, directories).executable, scratch.path() / "bin1/gorvi");
 }
 
 TEST_F(ProgramSearchInDirectory, TakesADosProgramForOneAndPassesOverAFileNothingCanRun) {
@@ -78,11 +79,11 @@ TEST_F(ProgramSearchInDirectory, TakesADosProgramForOneAndPassesOverAFileNothing
   testing::write_file("bin/welmont", "", kExecutable);
   const std::string path = (scratch.path() / "bin").string();
 
-  const ProgramSearch dos = find_program("GORVI.EXE", path);
+  const ProgramSearch dos = find_program("GORVI.EXE", path, directories);
   EXPECT_EQ(dos.dos_program, fs::path("./GORVI.EXE"));
   EXPECT_FALSE(dos.executable);
-  EXPECT_EQ(find_program("WELMONT.EXE", path).executable, scratch.path() / "bin/welmont");
-  const ProgramSearch only_here = find_program("WELMONT.EXE", "");
+  EXPECT_EQ(find_program("WELMONT.EXE", path, directories).executable, scratch.path() / "bin/welmont");
+  const ProgramSearch only_here = find_program("WELMONT.EXE", "", directories);
   EXPECT_FALSE(only_here.executable);
   EXPECT_FALSE(only_here.dos_program);
   EXPECT_EQ(only_here.not_executable, fs::path("./WELMONT.EXE"));
