@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
     reset_work(work);
     const fs::path old = fs::current_path();
     fs::current_path(work);
-    korvanel::HostInterpreter interpreter;
+    kcmd::DirectoryState directories;
+    korvanel::HostInterpreter interpreter(directories);
     const auto start = std::chrono::steady_clock::now();
     interpreter.run("  MELDOR.EXE 01 ");
     through_driver.push_back(seconds_since(start));
