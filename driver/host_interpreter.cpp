@@ -49,14 +49,19 @@ std::int32_t HostInterpreter::run(std::string_view command_text) {
     directories_.note_change();  // the interpreter and its programs may have changed anything
     return status;
   }
-  const int status = kcmd::run_command_text(command_text, directories_, {stdout, stderr});
+  kcmd::Console console{stdout, stderr};
+  program_started_.clear();
+  console.program_started = &program_started_;
+  const int status = kcmd::run_command_text(command_text, directories_, console);
   std::fflush(nullptr);
   return status;
 }
 
 std::string HostInterpreter::name() const {
   if (!chosen_) return "the interpreter not yet chosen";
-  return program_ ? *program_ : "the built-in interpreter";
+  if (program_) return *program_;
+  if (program_started_.empty()) return "the built-in interpreter";
+  return "the built-in interpreter (" + program_started_ + ")";
 }
 
 }  // namespace korvanel

@@ -20,13 +20,16 @@ class HostInterpreter : public CommandInterpreter {
   // own view of them, kept for the whole run.
   explicit HostInterpreter(kcmd::DirectoryState& directories) : directories_(directories) {}
   std::int32_t run(std::string_view command_text) override;
-  // The program chosen at the first command (its path), or the built-in interpreter.
+  // The program chosen at the first command (its path), or the built-in interpreter
+  // with the program file it started for the last command.
   std::string name() const override;
 
  private:
   kcmd::DirectoryState& directories_;
   bool chosen_ = false;
   std::optional<std::string> program_;  // nullopt: the built-in interpreter
+  // The program file the built-in interpreter started for the last command, if any.
+  std::string program_started_;
 };
 
 // The interpreter program that would run a command now; nullopt for the built-in one.

@@ -6,7 +6,7 @@
 //     0.001 command  "IF EXIST ILLUS0.LST DEL ILLUS0.LST" (34) by the built-in interpreter: exit status 1 after 0.1 ms
 //     0.002 exists   RECENICE.AUX: no
 //     0.002 file     PACKAGE.AUX: opened for writing
-//     0.004 program  TIVOR.EXE, tail " 10 ", text "   TIVOR.EXE 10 " (16) by the built-in interpreter: exit status 0 after 1.9 ms
+//     0.004 program  TIVOR.EXE, tail " 10 ", text "   TIVOR.EXE 10 " (16) by the built-in interpreter (./TIVOR.EXE, a DOS program): exit status 0 after 702.4 ms
 //     0.006 screen   "Enter 1,2,3, or 0: "
 //     2.310 keyboard "2" at "Enter 1,2,3, or 0: "
 //     2.311 chain    new-domain preparation

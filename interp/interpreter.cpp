@@ -33,6 +33,7 @@ int run_program(std::string_view command, std::string_view tail, DirectoryState&
   const ProgramSearch search = find_program(command, path_variable ? path_variable : "", directories);
   if (search.executable) {
     const std::string program = search.executable->string();
+    if (console.program_started) *console.program_started = program;
     std::vector<std::string> argv{program};
     for (std::string& argument : program_arguments(tail)) argv.push_back(std::move(argument));
     const int status = spawn_and_wait(program, argv, console.out, console.err);
@@ -41,6 +42,7 @@ int run_program(std::string_view command, std::string_view tail, DirectoryState&
     return status;
   }
   if (search.dos_program) {
+    if (console.program_started) *console.program_started = search.dos_program->string() + ", a DOS program";
     const int status = run_dos_program(*search.dos_program, command, tail, console);
     directories.note_change();  // the program may have changed anything
     return status;
@@ -91,7 +93,10 @@ int run_into_device(std::string_view device, const CommandLine& line, DirectoryS
   if (device != "NUL") return fail(console, messages::write_fault(device));
   std::FILE* nul = std::fopen("/dev/null", "wb");
   if (nul == nullptr) return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
-  const int status = run_line(line.command, line.tail, directories, {nul, console.err, console.in});
+  Console into_nul = console;
+  into_nul.out = nul;
+  into_nul.out_is_file = false;
+  const int status = run_line(line.command, line.tail, directories, into_nul);
   std::fclose(nul);
   return status;
 }
@@ -126,7 +131,10 @@ int run_command_text(std::string_view text, DirectoryState& directories, const C
     if (fd >= 0) ::close(fd);
     return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
   }
-  const int status = run_line(line.command, line.tail, directories, {output, console.err, console.in, true});
+  Console into_file = console;
+  into_file.out = output;
+  into_file.out_is_file = true;
+  const int status = run_line(line.command, line.tail, directories, into_file);
   std::fclose(output);
   return status;
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "interp/directory_state.h"
@@ -24,6 +25,9 @@ struct Console {
   std::FILE* in = stdin;  // where the answer to a question (DEL *.*) is read
   // `out` is a file named by a redirection: a DOS program's output keeps its CR LF.
   bool out_is_file = false;
+  // When set, told the program file a command started, with ", a DOS program" for one
+  // that runs under DOSBox (for the driver's run trace); left alone when it started none.
+  std::string* program_started = nullptr;
 };
 
 // Writes a command's message to its message stream and returns 1, the status of a

@@ -76,7 +76,7 @@ TEST(RunTrace, NamesTheBuiltInInterpreterAndTheRunTimeError) {
   ASSERT_EQ(result.exit_code, 1) << result;
   EXPECT_TRUE(holds_in_order(lines_of(read_file(run.trace_file())),
                              {" program  MELDOR.EXE, tail \" 01 \", text \"  MELDOR.EXE 01 \" (16) by the built-in "
-                              "interpreter: exit status 0 after ",
+                              "interpreter (" + (run.bin() / "MELDOR.EXE").string() + "): exit status 0 after ",
                               // The driver reads no further than the letter that ends it.
                               " keyboard \"a\", read no further at \"Enter 1,2,3, or 0: \"",
                               " error    KORVANEL(61) : run-time error F6101: READ(CON)", " exit     status 1"}));

@@ -85,6 +85,36 @@ TEST_F(ProgramStart, RedirectsOnlyStandardOutput) {
   EXPECT_EQ(err.text(), "argv_dump: done\n");
 }
 
+// For the driver's run trace: the file a command started, also behind IF EXIST and a
+// redirection; nothing for a built-in command or a program not found.
+TEST_F(ProgramStart, TellsWhichFileItStarted) {
+  install("bin/GORVI.EXE");
+  write_file("BARDIX.EXE", "MZ", fs::perms(0644));  // a DOS program
+  write_file("LOSE.AUX", "");
+  setenv("PATH", (scratch.path() / "bin").string().c_str(), 1);
+  setenv("KORVANEL_DOSBOX", "/no/dosbox", 1);
+  const struct {
+    std::string_view text;
+    std::string started;
+  } cases[] = {
+      {"   GORVI.EXE    ", (scratch.path() / "bin/GORVI.EXE").string()},
+      {"IF EXIST LOSE.AUX GORVI.EXE >LIST.TXT", (scratch.path() / "bin/GORVI.EXE").string()},
+      {"  BARDIX.EXE 01 ", "./BARDIX.EXE, a DOS program"},
+      {"IF EXIST LOSE.AUX DEL LOSE.AUX", ""},
+      {"  MELDOR.EXE 01 ", ""},
+  };
+  for (const auto& c : cases) {
+    testing::CapturedStream own_out;
+    testing::CapturedStream own_err;
+    std::string started;
+    Console console{own_out.file(), own_err.file()};
+    console.program_started = &started;
+    run_command_text(c.text, console);
+    EXPECT_EQ(started, c.started) << visible(c.text);
+  }
+  unsetenv("KORVANEL_DOSBOX");
+}
+
 TEST_F(ProgramStart, ReturnsTheProgramsExitCode) {
   write_file("ZINFOL", "#!/bin/sh\nexit 7\n", fs::perms(0755));
   EXPECT_EQ(run("  ZINFOL.EXE    "), 7);
