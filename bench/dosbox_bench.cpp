@@ -2,12 +2,12 @@
 // in one run, with the DOS stand-in (testtools/dos_standin.asm) under every name:
 //
 // (a) one DOS program start through the driver's command execution (the built-in
-//     interpreter in-process, finding MELDOR.EXE along PATH and starting the emulator
-//     through the bridge) against dosbox started bare on the same program, as a user
+//     interpreter in-process, finding MELDOR.EXE along PATH, starting the emulator's
+//     session, running the program in it and ending the session) against dosbox started bare on the same program, as a user
 //     would start it by hand with the same configuration;
-// (b) a whole route 1 run of the driver with DOS programs (18 program starts) against
-//     the same 18 programs run by one emulator session from one batch file, as a user
-//     of the DOS original runs them today.
+// (b) a whole route 1 run of the driver with DOS programs (18 program starts, in the
+//     session the driver keeps) against the same 18 programs run by one emulator
+//     session from one batch file, as a user of the DOS original runs them today.
 //
 // Each ratio is a ratio of medians; the figures go to scripts/bench.sh (bench/figures.h).
 // Usage: bench_dosbox [repeats of (a), default 10] [repeats of (b), default 3]

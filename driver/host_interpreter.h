@@ -11,6 +11,7 @@
 
 #include "driver/command_execution.h"
 #include "interp/directory_state.h"
+#include "interp/dosbox_bridge.h"
 
 namespace korvanel {
 
@@ -30,6 +31,8 @@ class HostInterpreter : public CommandInterpreter {
   std::optional<std::string> program_;  // nullopt: the built-in interpreter
   // The program file the built-in interpreter started for the last command, if any.
   std::string program_started_;
+  // The built-in interpreter's DOS programs share one emulator for the whole run.
+  kcmd::KeptDosSession dos_session_;
 };
 
 // The interpreter program that would run a command now; nullopt for the built-in one.

@@ -1,20 +1,30 @@
 #include "interp/dosbox_bridge.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <system_error>
 #include <vector>
 
 #include "interp/dos_loader_image.h"
+#include "interp/dos_session_image.h"
 #include "interp/dos_names.h"
 #include "interp/dos_text.h"
 #include "interp/process.h"
+#include "interp/program_search.h"
+#include "interp/termination_signals.h"
 
 extern char** environ;
 
@@ -55,6 +65,23 @@ std::optional<std::string> loader_program(bool headless, std::string_view tail,
   image += program_path;
   image += '\0';
   return image;
+}
+
+std::optional<std::string> session_request(unsigned char number, bool headless, bool quit,
+                                           const std::vector<int>& drives, std::string_view tail,
+                                           std::string_view program_path) {
+  if (tail.size() > 126 || program_path.size() > 127 || drives.size() > 29) return std::nullopt;
+  std::string request(160, '\0');
+  request[0] = static_cast<char>(number);
+  request[1] = static_cast<char>((headless ? 1 : 0) | (quit ? 2 : 0));
+  request[2] = static_cast<char>(drives.size());
+  for (std::size_t i = 0; i < drives.size(); ++i) request[3 + i] = static_cast<char>(drives[i]);
+  request[32] = static_cast<char>(tail.size());
+  request.replace(33, tail.size(), tail);
+  request[33 + tail.size()] = '\r';
+  request += program_path;
+  request += '\0';
+  return request;
 }
 
 std::string configuration(const fs::path& captures) {
@@ -220,7 +247,244 @@ std::vector<std::string> emulator_environment(const fs::path& home, bool headles
   return environment;
 }
 
+// SIGINT and SIGQUIT ignored while a program runs in the session, as while any
+// program runs: Ctrl-C goes to the emulator, in this process's group, not to the driver.
+class ConsoleSignalsIgnored {
+ public:
+  ConsoleSignalsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &saved_interrupt_);
+    sigaction(SIGQUIT, &ignore, &saved_quit_);
+  }
+  ~ConsoleSignalsIgnored() {
+    sigaction(SIGINT, &saved_interrupt_, nullptr);
+    sigaction(SIGQUIT, &saved_quit_, nullptr);
+  }
+  ConsoleSignalsIgnored(const ConsoleSignalsIgnored&) = delete;
+  ConsoleSignalsIgnored& operator=(const ConsoleSignalsIgnored&) = delete;
+
+ private:
+  struct sigaction saved_interrupt_ {};
+  struct sigaction saved_quit_ {};
+};
+
+void sleep_a_millisecond() {
+  timespec wait{0, 1000000};
+  nanosleep(&wait, nullptr);
+}
+
+// What a session is started for; another set asks for another session.
+struct SessionSetting {
+  std::string emulator;
+  std::string user_configuration;
+  fs::path working_directory;
+  std::string path_variable;
+  bool operator==(const SessionSetting&) const = default;
+};
+
+// One emulator running the session server, with its private folder.
+class Session {
+ public:
+  explicit Session(SessionSetting setting) : setting_(std::move(setting)) {}
+  ~Session() { end(); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const SessionSetting& setting() const { return setting_; }
+
+  // The drive letter a program in `folder` is started from; 0 when none.
+  char drive_of(const fs::path& folder) const {
+    std::error_code error;
+    if (fs::equivalent(folder, setting_.working_directory, error)) return 'C';
+    for (std::size_t i = 0; i < folders_.size(); ++i) {
+      if (fs::equivalent(folder, folders_[i], error)) return static_cast<char>('D' + i);
+    }
+    return 0;
+  }
+
+  // Runs the program; nullopt when the session cannot be started.
+  std::optional<int> run(const fs::path& folder, const std::string& name, std::string_view command_word,
+                         std::string_view tail, const Console& console) {
+    if (!alive() && !start()) return std::nullopt;
+    const char drive = drive_of(folder);
+    if (drive == 0) return std::nullopt;
+    number_ = static_cast<unsigned char>((number_ + 1) % 0xFF);
+    const std::optional<std::string> request = dosbox::session_request(
+        number_, true, false, drives_, tail, std::string(1, drive) + ":\\" + upper(name));
+    if (!request) return std::nullopt;
+    const fs::path y = folder_->path() / "y";
+    std::error_code ignored;
+    for (const char* file : {"STATUS.BIN", "OUT.TXT", "ERR.TXT"}) fs::remove(y / file, ignored);
+    std::fflush(nullptr);  // what the caller wrote comes first
+    if (!write_file(y / "req.new", *request)) return std::nullopt;
+    fs::rename(y / "req.new", y / "REQ.BIN", ignored);
+    if (ignored) return std::nullopt;
+
+    std::string record;
+    int emulator_status = 0;
+    {
+      ConsoleSignalsIgnored console_signals;
+      ChildRun run;  // SIGTERM and SIGHUP go on to the emulator
+      run.started(pid_);
+      while (true) {
+        record = read_file(y / "STATUS.BIN");
+        if (record.size() >= 3 && static_cast<unsigned char>(record[0]) == number_) break;
+        siginfo_t info{};
+        info.si_pid = 0;
+        if (waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_) {
+          // Ended by Ctrl-C, a signal passed on (then this process ends too) or a failure.
+          const int wait_status = run.wait();
+          pid_ = 0;
+          emulator_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                                   : (WTERMSIG(wait_status) == SIGINT ? 0x100 : 0x200) |
+                                                         WTERMSIG(wait_status);
+          record.clear();
+          break;
+        }
+        sleep_a_millisecond();
+      }
+    }
+    const std::string output = read_file(y / "OUT.TXT");
+    write_out(console.out, console.out_is_file ? output : dosbox::console_text(output));
+    write_out(console.err, dosbox::console_text(read_file(y / "ERR.TXT")));
+    if (record.empty()) {
+      if (emulator_status > 0xFF || emulator_status == 0) return emulator_status;
+      write_out(console.err, dosbox::emulator_failed(command_word, emulator_status));
+      write_out(console.err, read_file(folder_->path() / "dosbox.log"));
+      return emulator_status;
+    }
+    int load_error = 0;
+    if (const std::optional<int> code = dosbox::exit_code(record.substr(1), &load_error)) return *code;
+    write_out(console.err, dosbox::cannot_load(command_word, "DOS cannot load it (error " +
+                                                         std::to_string(load_error) + ")"));
+    return 1;
+  }
+
+ private:
+  bool alive() {
+    if (pid_ == 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) pid_ = 0;  // ended meanwhile (idle, Ctrl-C)
+    return pid_ != 0;
+  }
+
+  bool start() {
+    folder_.reset();
+    folders_.clear();
+    drives_ = {2, 24};  // C: and Y:
+    for (const fs::path& entry : program_directories(setting_.path_variable)) {
+      std::error_code error;
+      const fs::path folder = fs::canonical(entry == "." ? setting_.working_directory : entry, error);
+      if (error || !fs::is_directory(folder, error) || drive_of(folder) != 0) continue;
+      if (folders_.size() == 20) break;  // D: to W:
+      drives_.push_back(3 + static_cast<int>(folders_.size()));
+      folders_.push_back(folder);
+    }
+    folder_ = std::make_unique<PrivateFolder>(temporary_base(setting_.working_directory));
+    const fs::path base = folder_->path();
+    if (base.empty()) return false;
+    std::error_code error;
+    fs::create_symlink(setting_.working_directory, base / "c", error);
+    std::string batch = "@echo off\r\n";
+    for (std::size_t i = 0; i < folders_.size() && !error; ++i) {
+      const fs::path link = base / std::string(1, static_cast<char>('d' + i));
+      fs::create_symlink(folders_[i], link, error);
+      batch += "mount " + std::string(1, static_cast<char>('d' + i)) + " " + link.string() + "\r\n";
+    }
+    batch += "c:\r\ny:\\server.com\r\nexit\r\n";
+    if (!error) fs::create_directory(base / "y", error);
+    if (!error) fs::create_directory(base / "home", error);
+    if (error || !write_file(base / "dosbox.conf", dosbox::configuration(base / "home" / "capture")) ||
+        !write_file(base / "y" / "SERVER.COM",
+                    std::string_view(reinterpret_cast<const char*>(kDosSessionImage), sizeof kDosSessionImage)) ||
+        !write_file(base / "y" / "RUN.BAT", batch))
+      return false;
+
+    std::vector<std::string> argv{setting_.emulator, "-conf", (base / "dosbox.conf").string()};
+    if (!setting_.user_configuration.empty()) {
+      argv.emplace_back("-conf");
+      argv.push_back(setting_.user_configuration);
+    }
+    for (const std::string& command : {"mount c " + (base / "c").string(), "mount y " + (base / "y").string(),
+                                       std::string("call y:\\run.bat"), std::string("exit")}) {
+      argv.emplace_back("-c");
+      argv.push_back(command);
+    }
+    std::vector<char*> arguments;
+    for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    std::vector<std::string> environment = emulator_environment(base / "home", true);
+    std::vector<char*> environment_pointers;
+    for (const std::string& entry : environment) environment_pointers.push_back(const_cast<char*>(entry.c_str()));
+    environment_pointers.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (base / "dosbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    pid_t child = 0;
+    int spawn_error = 0;
+    {
+      ChildRun signals;  // only for the dispositions the emulator gets
+      sigset_t to_default;
+      sigemptyset(&to_default);
+      sigaddset(&to_default, SIGINT);
+      sigaddset(&to_default, SIGQUIT);
+      signals.set_child_signals(attributes, to_default);
+      spawn_error = posix_spawn(&child, setting_.emulator.c_str(), &actions, &attributes, arguments.data(),
+                                environment_pointers.data());
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawn_error != 0) return false;
+    pid_ = child;
+    number_ = 0;
+    return true;
+  }
+
+  // Asks the server to end, and makes sure the emulator is gone.
+  void end() {
+    if (alive()) {
+      const fs::path y = folder_->path() / "y";
+      number_ = static_cast<unsigned char>((number_ + 1) % 0xFF);
+      std::error_code ignored;
+      if (const auto request = dosbox::session_request(number_, true, true, {}, "", "");
+          request && write_file(y / "req.new", *request))
+        fs::rename(y / "req.new", y / "REQ.BIN", ignored);
+      for (int waited = 0; waited < 2000 && alive(); ++waited) sleep_a_millisecond();
+      if (alive()) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+      }
+    }
+    folder_.reset();
+  }
+
+  SessionSetting setting_;
+  std::unique_ptr<PrivateFolder> folder_;
+  std::vector<fs::path> folders_;  // D:, E:, ...
+  std::vector<int> drives_;        // rescanned before each program
+  pid_t pid_ = 0;
+  unsigned char number_ = 0;
+};
+
+int kept_sessions = 0;            // KeptDosSession objects alive
+std::unique_ptr<Session> session;  // the running one
+
 }  // namespace
+
+KeptDosSession::KeptDosSession() { ++kept_sessions; }
+
+KeptDosSession::~KeptDosSession() {
+  if (--kept_sessions == 0) session.reset();
+}
 
 int run_dos_program(const fs::path& program, std::string_view command_word, std::string_view tail,
                     const Console& console) {
@@ -245,6 +509,15 @@ int run_dos_program(const fs::path& program, std::string_view command_word, std:
   const fs::path program_folder = program_file.parent_path();
   const bool on_drive_c = fs::equivalent(program_folder, working_directory, error);
   const bool headless = !is_set("KORVANEL_DOSBOX_WINDOW");
+  if (headless && kept_sessions > 0) {
+    SessionSetting setting{*emulator, user_configuration ? user_configuration : "", working_directory,
+                           path_variable ? path_variable : ""};
+    if (!session || !(session->setting() == setting)) {
+      session.reset();
+      session = std::make_unique<Session>(std::move(setting));
+    }
+    if (const std::optional<int> status = session->run(program_folder, name, command_word, tail, console)) return *status;
+  }
   const std::optional<std::string> loader =
       dosbox::loader_program(headless, tail, std::string(on_drive_c ? "C:\\" : "D:\\") + upper(name));
   if (!loader) return fail(console, dosbox::cannot_load(command_word, "the command tail is too long"));

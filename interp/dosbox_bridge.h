@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "interp/interpreter.h"
 
@@ -38,6 +39,27 @@ namespace kcmd {
 // failed, a message on console.err and the emulator's status (1 when it did not start).
 int run_dos_program(const std::filesystem::path& program, std::string_view command_word,
                     std::string_view tail, const Console& console);
+
+// While one of these exists (the driver holds one for its whole run), the headless DOS
+// programs of this process share one emulator, started at the first of them and ended
+// with this object: a DOSBox start costs about two thirds of a second, a program started
+// in the running session a few milliseconds. Inside it a small server
+// (dos_session.asm) starts each program as the loader does, after emptying the
+// emulator's cache of every drive's directory, so that each program sees the folders as
+// they are and not as the emulator last read them; the program starts on C:\ as with an
+// emulator of its own, and the folders along PATH are drives D: to W:. A program the
+// session cannot reach (in a folder that is not on a drive), or a session that cannot be
+// started, falls back to an emulator of its own. The session ends by itself after two
+// minutes without a program (the driver waiting at a prompt), and is started again when
+// the next program comes; Ctrl-C ends it too. kcmd, which carries out one command and
+// ends, holds none.
+class KeptDosSession {
+ public:
+  KeptDosSession();
+  ~KeptDosSession();
+  KeptDosSession(const KeptDosSession&) = delete;
+  KeptDosSession& operator=(const KeptDosSession&) = delete;
+};
 
 // The pieces, for the tests.
 namespace dosbox {
@@ -52,6 +74,13 @@ std::optional<std::string> find_emulator(const char* configured, std::string_vie
 // longer than DOS's 126 characters or the path longer than 127.
 std::optional<std::string> loader_program(bool headless, std::string_view tail,
                                           std::string_view program_path);
+
+// A request to the session server (dos_session.asm): number `number` (not 0xFF), the
+// drives to rescan (0 = A:), and the program as for loader_program; `quit` ends the
+// session instead. nullopt when the tail or path is too long.
+std::optional<std::string> session_request(unsigned char number, bool headless, bool quit,
+                                           const std::vector<int>& drives, std::string_view tail,
+                                           std::string_view program_path);
 
 // The emulator's configuration; `captures` is the folder for any screen capture it makes.
 std::string configuration(const std::filesystem::path& captures);

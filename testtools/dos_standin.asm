@@ -15,6 +15,8 @@
 ;     <PROGRAM> * append FILE TEXT  add TEXT and CR LF at the end of FILE
 ;     <PROGRAM> * copy SRC DST      copy SRC to DST, replacing DST
 ;     <PROGRAM> * print TEXT        write TEXT and CR LF to standard output
+;     <PROGRAM> * found FILE TEXT   the same, only when DOS finds FILE (find first), as
+;                                   IF EXIST looks for it
 ;     <PROGRAM> * hang              never end (for the tests of Ctrl-C)
 ;
 ; Then it ends with exit code 0. Assembled with `nasm -f bin` as a .COM image, or with
@@ -176,6 +178,9 @@ do_line:
         mov di, verb_print
         call equals_word
         je do_print
+        mov di, verb_found
+        call equals_word
+        je do_found
         mov di, verb_hang
         call equals_word
         je do_hang
@@ -256,9 +261,17 @@ copy_close:
 copy_done:
         ret
 
+do_found:
+        call file_field
+        xor cx, cx
+        mov ah, 4Eh
+        int 21h
+        jc found_none
 do_print:
         mov bx, 1
         jmp write_text
+found_none:
+        ret
 
 do_hang:
         jmp do_hang
@@ -387,6 +400,7 @@ verb_write      db 'write', 0
 verb_append     db 'append', 0
 verb_copy       db 'copy', 0
 verb_print      db 'print', 0
+verb_found      db 'found', 0
 verb_hang       db 'hang', 0
 file_end:
 

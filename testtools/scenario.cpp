@@ -33,7 +33,8 @@ struct VerbShape {
 
 constexpr VerbShape kVerbs[] = {
     {"touch", 1, false}, {"write", 1, true},   {"append", 1, true}, {"remove", 1, false},
-    {"copy", 2, false},  {"rename", 2, false}, {"print", 0, true},  {"sleep", 1, false},
+    {"copy", 2, false},  {"rename", 2, false}, {"print", 0, true},  {"found", 1, true},
+    {"sleep", 1, false},
     {"signal", 1, false}, {"exit", 1, false},
 };
 

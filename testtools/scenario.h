@@ -14,7 +14,7 @@ struct Action {
   int line_number = 0;
   std::string program;              // upper-cased
   std::optional<long> call;         // nullopt: every call
-  std::string verb;                 // touch, write, append, remove, copy, rename, print,
+  std::string verb;                 // touch, write, append, remove, copy, rename, print, found,
                                     // sleep, signal or exit
   std::vector<std::string> fields;  // the file names and numbers after the verb
   std::string text;                 // the TEXT argument of write, append and print

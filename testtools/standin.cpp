@@ -29,6 +29,7 @@
 //     copy SRC DST        copy SRC to DST, replacing DST
 //     rename SRC DST      rename SRC to DST, replacing DST
 //     print TEXT          write TEXT and "\n" to standard output
+//     found FILE TEXT     the same, only when FILE exists
 //     sleep SECONDS       wait SECONDS (a decimal number, fractions allowed)
 //     signal NAME         end by the signal NAME (SEGV, KILL, TERM, INT, QUIT, ABRT,
 //                         HUP, PIPE, USR1, USR2; "SIG" in front is allowed)
@@ -213,6 +214,8 @@ std::optional<int> perform(const Action& action) {
   } else if (verb == "rename") {
     fs::rename(f[0], f[1], error);
     if (error) throw Failure{"cannot rename " + f[0] + " to " + f[1] + ": " + error.message()};
+  } else if (verb == "found") {
+    if (fs::exists(f[0], error)) std::cout << action.text << '\n' << std::flush;
   } else if (verb == "print") {
     std::cout << action.text << '\n' << std::flush;
   } else if (verb == "sleep") {

@@ -184,7 +184,7 @@ Outcome run_scenario(Package& package, const Scenario& scenario) {
 void expect_same_as_host(Programs programs, Interpreter interpreter, const Scenario& scenario,
                          std::size_t at_least_programs,
                          const std::function<void(const Package&)>& also = nullptr) {
-  Package host(Programs::Host, interpreter);
+  Package host(Programs::Host, Interpreter::Recording);
   const Outcome expected = run_scenario(host, scenario);
   ASSERT_EQ(expected.result.exit_code, 0) << expected.result;
   ASSERT_GE(expected.programs.size(), at_least_programs) << "the scenario does not reach far enough";
@@ -198,10 +198,12 @@ void expect_same_as_host(Programs programs, Interpreter interpreter, const Scena
   EXPECT_EQ(actual.files, expected.files);
   if (interpreter == Interpreter::Recording) {
     EXPECT_TRUE(same_texts(dos.commands(), host.commands()));
+  }
+  {
     // Each DOS program got its command text's tail byte for byte: what follows the
     // leading blanks is its name and that tail.
     Texts program_texts;
-    for (const std::string& text : dos.commands()) {
+    for (const std::string& text : host.commands()) {
       const std::string trimmed = text.substr(text.find_first_not_of(' '));
       if (trimmed.rfind("IF ", 0) != 0 && trimmed.rfind("DIR", 0) != 0 && trimmed.rfind("REN ", 0) != 0 &&
           trimmed.rfind("DEL ", 0) != 0)
@@ -241,9 +243,20 @@ TEST(DosPrograms, Route1AsWithHostPrograms) {
   expect_same_as_host(Programs::Dos, Interpreter::Recording, kRoute1, 18);
 }
 
+// Mixed, through the driver's own interpreter and so one emulator session for all the
+// DOS programs: what the host programs and the driver create and delete between two of
+// them is what the next one finds (the emulator's cache of the folder would hide it).
 TEST(DosPrograms, Route1MixedWithHostPrograms) {
   SKIP_WITHOUT_DOSBOX();
-  expect_same_as_host(Programs::Mixed, Interpreter::Recording, kRoute1, 18);
+  Scenario mixed = kRoute1;
+  mixed.scenario +=
+      "MELDOR.EXE * touch GONE.TXT\n"            // DOS
+      "LANTERMO.EXE * remove GONE.TXT\n"         // host
+      "GORVI.EXE * found DOMAIN.AUX domain seen\n"  // DOS, after the host made DOMAIN.AUX
+      "GORVI.EXE * found GONE.TXT gone seen\n"
+      "GORVI.EXE * found PACKAGE.AUX package seen\n"
+      "JORPEL.EXE * found LOSE.AUX lose seen\n";  // deleted by the driver
+  expect_same_as_host(Programs::Mixed, Interpreter::BuiltIn, mixed, 18);
 }
 
 // Route 2 on a small measurement file: the DOS programs write the domain and the grid,

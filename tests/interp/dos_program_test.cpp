@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "interp/dos_loader_image.h"
+#include "interp/dos_session_image.h"
 #include "interp/dosbox_bridge.h"
 #include "tests/support/scratch_directory.h"
 
@@ -54,12 +55,29 @@ TEST(DosboxBridge, LoaderCarriesTheTailAndProgramBehindItsCode) {
   EXPECT_FALSE(dosbox::loader_program(true, std::string(127, 'a'), "C:\\X.COM"));
 }
 
+TEST(DosboxBridge, SessionRequestCarriesNumberDrivesTailAndProgram) {
+  const std::optional<std::string> request =
+      dosbox::session_request(7, true, false, {2, 24, 3}, "  -D", "D:\\QUIMBATE.EXE");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->substr(0, 6), std::string("\7\1\3\2\x18\3", 6));
+  EXPECT_EQ(request->substr(32, 6), std::string("\4  -D\r"));
+  EXPECT_EQ(request->substr(160), std::string("D:\\QUIMBATE.EXE", 16));
+  EXPECT_EQ((*dosbox::session_request(8, true, true, {}, "", ""))[1], '\3');  // the end
+  EXPECT_FALSE(dosbox::session_request(1, true, false, {}, std::string(127, 'a'), "C:\\X.COM"));
+}
+
 #ifdef KCMD_TEST_DOS_LOADER_BUILT
-TEST(DosboxBridge, LoaderImageIsWhatItsSourceAssemblesTo) {
-  std::ifstream in(KCMD_TEST_DOS_LOADER_BUILT, std::ios::binary);
-  const std::string assembled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(assembled, std::string(reinterpret_cast<const char*>(kDosLoaderImage), sizeof kDosLoaderImage))
+TEST(DosboxBridge, CarriedProgramsAreWhatTheirSourcesAssembleTo) {
+  const auto assembled = [](const char* file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(assembled(KCMD_TEST_DOS_LOADER_BUILT),
+            std::string(reinterpret_cast<const char*>(kDosLoaderImage), sizeof kDosLoaderImage))
       << "run scripts/dos-loader-image.sh after changing interp/dos_loader.asm";
+  EXPECT_EQ(assembled(KCMD_TEST_DOS_SESSION_BUILT),
+            std::string(reinterpret_cast<const char*>(kDosSessionImage), sizeof kDosSessionImage))
+      << "run scripts/dos-loader-image.sh after changing interp/dos_session.asm";
 }
 #endif
 
