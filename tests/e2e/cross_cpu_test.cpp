@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +51,9 @@ struct GeneratedRun {
   std::string domain;  // DOMAIN.AUX
   std::string grid;    // IZVOR.AUX
   std::string points;  // POINTS.DAT
+  // A tie run whose points at the tie one rounding of the exact value would put on
+  // the other side of the half than the x87 does.
+  bool tie_decides = false;
 };
 
 GeneratedRun generated_run(std::uint64_t index) {
@@ -67,11 +71,38 @@ GeneratedRun generated_run(std::uint64_t index) {
     t.y0 = 0.0f;
   }
 
-  const std::int32_t nx = node_count(random);
-  const std::int32_t ny = random.one_in(3) ? nx : node_count(random);
+  // A quarter of the runs set a tie that only the x87's rounding to 64 bits makes, on
+  // a grid of cell size 1 from (0, 0): the rotation's sine is half the step of the
+  // 4-byte reals just below a half H at the frame's edge (0.5 or NX + 0.5) and the pivot
+  // X0 is far below the 64-bit resolution there, so a point at the real just below H
+  // (and y = 1) turns to exactly the midpoint plus X0. The x87 loses X0, and the store
+  // takes H or the real below it as ties go to even; one rounding of the exact value
+  // would follow X0's sign instead, which half the time puts the point on the other
+  // side of the frame. A plain long double port of more than 64 bits fails here.
+  const bool x87_tie = random.one_in(4);
+  std::int32_t nx = node_count(random);
+  std::int32_t ny = random.one_in(3) ? nx : node_count(random);
+  float tie_below_half = 0.0f;
+  if (x87_tie) {
+    nx = static_cast<std::int32_t>(random.between(2, 40));
+    ny = nx;
+    const float half = random.one_in(2) ? 0.5f : static_cast<float>(nx) + 0.5f;
+    tie_below_half = std::nextafter(half, 0.0f);
+    const float half_step = (half - tie_below_half) / 2;
+    t.c = 1.0f;
+    t.s = half_step;
+    t.f = 1.0f;
+    t.x0 = (random.one_in(2) ? 1.0f : -1.0f) * std::ldexp(half_step, -45);
+    t.y0 = 0.0f;
+  }
   const std::int64_t steps = static_cast<std::int64_t>(nx) - 1;
   float xmin, xmax, ymin;
-  switch (random.below(3)) {
+  switch (x87_tie ? 3 : random.below(3)) {
+    case 3:  // cell size 1
+      xmin = 0.0f;
+      xmax = static_cast<float>(steps);
+      ymin = 0.0f;
+      break;
     case 0:  // whole numbers and a power of two as the step: the halves are met exactly
       xmin = static_cast<float>(random.between(-1000, 1000));
       xmax = static_cast<float>(static_cast<long double>(xmin) +
@@ -92,6 +123,11 @@ GeneratedRun generated_run(std::uint64_t index) {
       steps == 0 ? 1.0f : static_cast<float>((static_cast<long double>(xmax) - xmin) / steps);
 
   GeneratedRun run;
+  if (x87_tie) {
+    const bool x87_takes_below = (std::bit_cast<std::uint32_t>(tie_below_half) & 1U) == 0;
+    const bool exact_takes_below = t.x0 < 0.0f;
+    run.tie_decides = x87_takes_below != exact_takes_below;
+  }
   run.domain = "POINTS.DAT\r\n7 8 " + real_text(t.c) + " " + real_text(t.s) + " " +
                real_text(t.f) + "\r\n" + real_text(t.x0) + " 0. " + real_text(t.y0) + "\r\n";
 
@@ -113,7 +149,10 @@ GeneratedRun generated_run(std::uint64_t index) {
   for (int k = 0; k < kPointsPerRun; ++k) {
     if (random.one_in(8)) run.points += random.pick(skipped) + "\r\n";
     float x, y;
-    if (aimed || random.one_in(3)) {
+    if (x87_tie && random.one_in(2)) {
+      x = tie_below_half;
+      y = 1.0f;
+    } else if (aimed || x87_tie || random.one_in(3)) {
       // At a half or a whole number near the frame's edges, or anywhere inside it.
       auto target = [&](std::int32_t nodes) -> long double {
         if (random.one_in(2)) return korvanel::testing::target_case(random, nodes);
@@ -170,10 +209,12 @@ TEST_P(CrossCpuImport, TheSameTraconAndConsoleOutputOnBothProcessors) {
   std::size_t agreed = 0;
   std::size_t points_inside = 0;
   std::size_t runs_with_tracon = 0;
+  std::size_t deciding_ties = 0;
   int shown = 0;
   for (int k = 0; k < kRunsPerShard; ++k) {
     const std::uint64_t index = static_cast<std::uint64_t>(GetParam()) * kRunsPerShard + k;
     const GeneratedRun generated = generated_run(index);
+    if (generated.tie_decides) ++deciding_ties;
     const Outcome native = run_route2(NATIVE_KORVANEL_BINARY, generated);
     const Outcome cross = run_route2(korvanel_binary(), generated);
     ASSERT_TRUE(native.result.exited()) << native.result;
@@ -195,11 +236,13 @@ TEST_P(CrossCpuImport, TheSameTraconAndConsoleOutputOnBothProcessors) {
   }
   std::cout << "[ cross    ] runs " << agreed << " of " << kRunsPerShard << " byte-identical; "
             << kRunsPerShard * kPointsPerRun << " points, " << points_inside << " inside, in "
-            << runs_with_tracon << " TRACON.AUX files\n";
+            << runs_with_tracon << " TRACON.AUX files; " << deciding_ties
+            << " runs with a tie that only the x87's rounding decides\n";
   EXPECT_EQ(agreed, static_cast<std::size_t>(kRunsPerShard));
   // Both endings are there: runs with points inside and runs with none.
   EXPECT_GT(runs_with_tracon, static_cast<std::size_t>(kRunsPerShard / 5));
   EXPECT_LT(runs_with_tracon, static_cast<std::size_t>(kRunsPerShard));
+  EXPECT_GT(deciding_ties, 0U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CrossCpuImport, ::testing::Range(0, kShards));
