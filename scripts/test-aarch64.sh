@@ -22,12 +22,13 @@ fi
 cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_PREFIX_PATH="$gtest_prefix" -DKORVANEL_BENCH=OFF
 cmake --build build-aarch64 -j"$jobs"
-# The unit tests under the emulator (the build's CMAKE_CROSSCOMPILING_EMULATOR). Those
-# that start a program of their own build are left to the native run: qemu-user does
-# not carry an exec of another aarch64 program (that needs binfmt_misc); the
-# end-to-end tests below start the aarch64 driver and kcmd through the emulator.
-(cd build-aarch64 && ctest --output-on-failure -j"$jobs" --timeout 600 \
-   -E '^interp\.(KcmdProgram|SpawnAndWait|ProgramStart)\.')
+# The unit tests under the emulator (the build's CMAKE_CROSSCOMPILING_EMULATOR). Left to
+# the native run: those that start a program of their own build, since qemu-user does
+# not carry an exec of another aarch64 program (that needs binfmt_misc), and the death
+# tests, whose forked child of a threaded test program spins forever under qemu 7.2.
+# The end-to-end tests below start the aarch64 driver and kcmd through the emulator.
+(cd build-aarch64 && ctest --output-on-failure -j"$jobs" --timeout 300 \
+   -E '^interp\.(KcmdProgram|SpawnAndWait|ProgramStart)\.|DeathTest\.')
 
 cmake -S . -B build-aarch64-e2e -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANEL_BENCH=OFF \
       -DKORVANEL_E2E_TARGET_BUILD="$PWD/build-aarch64" -DKORVANEL_E2E_EMULATOR="$(command -v qemu-aarch64)"
