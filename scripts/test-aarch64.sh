@@ -25,7 +25,7 @@ cmake --build build-aarch64 -j"$jobs"
 # The unit tests under the emulator (the build's CMAKE_CROSSCOMPILING_EMULATOR). Left to
 # the native run: those that start a program of their own build, since qemu-user does
 # not carry an exec of another aarch64 program (that needs binfmt_misc), and the death
-# tests, whose forked child of a threaded test program spins forever under qemu 7.2.
+# tests, whose forked child spins without end under qemu 7.2 (seen here).
 # The end-to-end tests below start the aarch64 driver and kcmd through the emulator.
 (cd build-aarch64 && ctest --output-on-failure -j"$jobs" --timeout 300 \
    -E '^interp\.(KcmdProgram|SpawnAndWait|ProgramStart)\.|DeathTest\.')
