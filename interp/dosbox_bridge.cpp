@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -307,6 +308,9 @@ class Session {
   // Runs the program; nullopt when the session cannot be started.
   std::optional<int> run(const fs::path& folder, const std::string& name, std::string_view command_word,
                          std::string_view tail, const Console& console) {
+    // The server ends itself after two minutes without a program; a session close to
+    // that is not handed a program it might leave untaken, but ended and started anew.
+    if (alive() && std::chrono::steady_clock::now() - last_used_ > std::chrono::seconds(100)) end();
     if (!alive() && !start()) return std::nullopt;
     const char drive = drive_of(folder);
     if (drive == 0) return std::nullopt;
@@ -337,15 +341,17 @@ class Session {
           // Ended by Ctrl-C, a signal passed on (then this process ends too) or a failure.
           const int wait_status = run.wait();
           pid_ = 0;
-          emulator_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
-                                                   : (WTERMSIG(wait_status) == SIGINT ? 0x100 : 0x200) |
-                                                         WTERMSIG(wait_status);
+          emulator_status = wait_status == -1         ? -1
+                            : WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                                     : (WTERMSIG(wait_status) == SIGINT ? 0x100 : 0x200) |
+                                                           WTERMSIG(wait_status);
           record.clear();
           break;
         }
         sleep_a_millisecond();
       }
     }
+    last_used_ = std::chrono::steady_clock::now();
     const std::string output = read_file(y / "OUT.TXT");
     write_out(console.out, console.out_is_file ? output : dosbox::console_text(output));
     write_out(console.err, dosbox::console_text(read_file(y / "ERR.TXT")));
@@ -444,6 +450,7 @@ class Session {
     if (spawn_error != 0) return false;
     pid_ = child;
     number_ = 0;
+    last_used_ = std::chrono::steady_clock::now();
     return true;
   }
 
@@ -473,6 +480,7 @@ class Session {
   std::vector<int> drives_;        // rescanned before each program
   pid_t pid_ = 0;
   unsigned char number_ = 0;
+  std::chrono::steady_clock::time_point last_used_ = std::chrono::steady_clock::now();
 };
 
 int kept_sessions = 0;            // KeptDosSession objects alive
