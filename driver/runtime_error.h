@@ -18,6 +18,10 @@ inline constexpr int kFileToReadMissing = 6416;
 // A file to be written that cannot be created or opened, and a write or close that
 // fails (a full disk, a read-only file): numbers of our own, in the style of the rest.
 inline constexpr int kFileCannotBeCreated = 6420;
+// A file that a repeat of the computation cycle depends on being gone is still there
+// right after its delete (a read-only folder, another user's file in a shared one):
+// our own number too.
+inline constexpr int kFileNotDeleted = 6421;
 inline constexpr int kReadFailure = 6500;
 inline constexpr int kEndOfInput = 6501;
 inline constexpr int kWriteFailure = 6502;

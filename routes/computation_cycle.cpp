@@ -1,8 +1,15 @@
 // Computation cycle and result displays, the computing heart of routes 1 and 3.
 #include "driver/interchange_files.h"
+#include "driver/runtime_error.h"
 #include "routes/chains.h"
 
 namespace korvanel {
+namespace {
+
+// Where a cycle that could only repeat for ever is reported.
+constexpr int kMarkerNotDeletedLocation = 141;
+
+}  // namespace
 
 CycleResult run_computation_cycle(DriverContext& context, CycleEntry entry) {
   using namespace file_names;
@@ -26,6 +33,11 @@ CycleResult run_computation_cycle(DriverContext& context, CycleEntry entry) {
     run_program(context, "  ZINFOL.EXE", "  ");  // 8
     if (!file_exists(context, kLose)) break;     // 9
     conditional_delete_group(context, cleanup_groups::kCycleRepeat);  // 10 to 14
+    // A LOSE.AUX that its own delete could not remove would be found after every
+    // ZINFOL.EXE to come, whatever the programs do: the cycle would never end. The run
+    // ends with the report instead, the files left as they are for a look.
+    if (file_exists(context, kLose))
+      throw RuntimeError(kMarkerNotDeletedLocation, kFileNotDeleted, IoStatement::Close, kLose);
   }
   // Result displays. 15, 16.
   run_program(context, "  DOSKAL.EXE", "  ");

@@ -1,6 +1,7 @@
 // The working directory's file system on a real folder: what the driver's own opens,
 // writes and deletes do with the files there.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -63,6 +64,19 @@ TEST(WorkingDirectory, MissingFileAndFolderAreNotFilesToRead) {
   EXPECT_EQ(error, FileSystem::OpenError::Other);
   EXPECT_FALSE(files->create_for_writing("DOMAIN.AUX"));
   EXPECT_TRUE(std::filesystem::is_directory("domain.aux"));
+}
+
+TEST(WorkingDirectory, TheExistenceTestSeesWhatTheInterpretersIfExistSees) {
+  ScratchDirectory scratch;
+  auto files = make_working_directory_file_system();
+  std::filesystem::create_symlink("nowhere", "lose.aux");
+  ASSERT_EQ(::mkfifo("CRTEZ.AUX", 0644), 0);
+  std::filesystem::create_directory("SUB");
+  std::filesystem::create_directory_symlink("SUB", "SLOJ.AUX");
+  EXPECT_TRUE(files->exists("LOSE.AUX"));   // a broken link is an entry of the folder
+  EXPECT_TRUE(files->exists("CRTEZ.AUX"));  // so is a FIFO
+  EXPECT_FALSE(files->exists("SLOJ.AUX"));  // a link to a folder is a folder
+  EXPECT_FALSE(files->exists("SUB"));
 }
 
 TEST(WorkingDirectory, WritingRewritesFromTheStartAndCutsRemovingRemovesOnce) {

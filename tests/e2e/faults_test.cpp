@@ -207,6 +207,47 @@ TEST(FaultUnwritableFile, AReadOnlyFileEndsWithTheReport) {
 }
 
 // ---------------------------------------------------------------------------------
+// A computation cycle that could only repeat for ever.
+
+TEST(FaultUndeletableFile, ACycleOnALoseAuxItsDeleteCannotRemoveEndsWithTheReport) {
+  // Another user's LOSE.AUX in a shared folder (world-writable, sticky): the driver may
+  // make and delete its own files there, but not that one.
+  std::optional<HostUser> user;
+  if (::geteuid() == 0) user = unprivileged_user();
+  if (!user) GTEST_SKIP() << "needs to run as root with an unprivileged account (nobody) to run the driver as";
+  DriverRun run;
+  for (const char* name : {"DOMAIN.AUX", "IZVOR.AUX", "SLOJ.AUX"}) run.put(name, name);
+  run.put("LOSE.AUX", "left by another user");
+  run.scenario("DOSKAL.EXE * touch CRTEZ.AUX\n");
+  hand_over(run.work().parent_path(), *user);
+  ASSERT_EQ(::lchown(run.work().c_str(), 0, 0), 0);
+  fs::permissions(run.work(), fs::perms::all | fs::perms::sticky_bit);
+  ASSERT_EQ(::lchown((run.work() / "LOSE.AUX").c_str(), 0, 0), 0);
+
+  RunOptions options = run.options("3\n");
+  options.user = user;
+  RunResult result;
+  try {
+    result = e2e::run(options);
+  } catch (const std::exception& error) {
+    GTEST_SKIP() << "the driver cannot be started as user nobody: " << error.what();
+  }
+  ASSERT_TRUE(result.exited()) << result;
+  EXPECT_EQ(result.exit_code, 1) << result;
+  // The interpreter says twice that it may not delete the file, then the driver ends
+  // after the first repeat's deletes instead of running the cycle again.
+  const std::string denied = "Access denied - LOSE.AUX\n";
+  EXPECT_EQ(result.err, denied + denied + report(141, 6421, "CLOSE", "LOSE.AUX"));
+  EXPECT_EQ(visible(result.out), visible(prompt_output()));
+  EXPECT_TRUE(same_texts(run.commands(),
+                         join({kStartUp, kAfterPrompt, {"  MELDOR.EXE 04 "}, kRerunDeletes,
+                               {"YANDER.EXE      ", "  ZINFOL.EXE    "}, kCycleRepeat})));
+  // No ending ran: the domain files and the marker are as they were.
+  for (const char* name : {"DOMAIN.AUX", "IZVOR.AUX", "SLOJ.AUX"}) EXPECT_EQ(run.contents(name), name);
+  EXPECT_EQ(run.contents("LOSE.AUX"), "left by another user");
+}
+
+// ---------------------------------------------------------------------------------
 // The keyboard closed at each question.
 
 struct InputCase {

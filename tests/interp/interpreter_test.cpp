@@ -78,6 +78,37 @@ TEST_F(Interpreter, ADirectoryNamedLikeAFileNeverExists) {
   EXPECT_TRUE(fs::is_directory("TRAP.AUX"));
 }
 
+// What stands in the folder under a name is a file to IF EXIST and DEL unless it is a
+// folder: DEL removes the entry itself, never what a link points to.
+TEST_F(Interpreter, EveryEntryButAFolderIsAFileThatDelRemoves) {
+  write_file("TARGET.DAT", "kept");
+  fs::create_directory("SUB");
+  const struct {
+    const char* what;
+    void (*make)(const char* name);
+    bool is_file;
+  } cases[] = {
+      {"a regular file", [](const char* name) { write_file(name, ""); }, true},
+      {"a broken link", [](const char* name) { fs::create_symlink("nowhere", name); }, true},
+      {"a FIFO", [](const char* name) { ASSERT_EQ(::mkfifo(name, 0644), 0); }, true},
+      {"a link to a file", [](const char* name) { fs::create_symlink("TARGET.DAT", name); }, true},
+      {"a link to a folder", [](const char* name) { fs::create_directory_symlink("SUB", name); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* text : {"IF EXIST LOSE.AUX DEL LOSE.AUX", "IF EXIST *.AUX DEL *.AUX "}) {
+      c.make("lose.aux");
+      EXPECT_EQ(run(text), 0) << text;
+      std::error_code error;
+      EXPECT_EQ(fs::symlink_status("lose.aux", error).type() == fs::file_type::not_found, c.is_file) << text;
+      if (!c.is_file) fs::remove("lose.aux");
+    }
+  }
+  EXPECT_EQ(messages(), "");
+  EXPECT_EQ(read_file("TARGET.DAT"), "kept");
+  EXPECT_TRUE(fs::is_directory("SUB"));
+}
+
 TEST_F(Interpreter, WipeReachesOnlyAuxFilesDosCouldName) {
   for (const char* name : {"PACKAGE.AUX", "tracon.aux", "Sada.Aux", "REZUL0.AUX"}) write_file(name, "");
   const char* survivors[] = {"notes.backup.aux", "toolongname.aux", "my file.aux", "ILLUS0.LST",
