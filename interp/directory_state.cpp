@@ -53,8 +53,11 @@ bool is_folder(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-FolderNames read_names(const fs::path& dir) {
+FolderNames read_names(const fs::path& dir, const struct stat& folder) {
   FolderNames::Reading reading;
+  // A folder's size is about the bytes of its entries, names included (ext4, xfs), so a
+  // large folder's names are not copied again and again as they come in.
+  reading.expect(static_cast<std::size_t>(std::clamp<off_t>(folder.st_size, 0, off_t{1} << 26)));
   if (DIR* stream = ::opendir(dir.c_str())) {
     while (const dirent* entry = ::readdir(stream)) reading.add(entry->d_name);
     ::closedir(stream);
@@ -113,9 +116,12 @@ DirectoryState::Listing* DirectoryState::kept(const struct stat& folder) {
   const auto it = listings_.find({folder.st_dev, folder.st_ino});
   if (it == listings_.end()) return nullptr;
   Listing& listing = it->second;
-  if (listing.watch >= 0 || listing.generation == generation_) return &listing;
-  // A folder that had changed just before it was read never passes the time test.
-  if (!listing.settled || !(listing.modified == folder.st_mtim)) return nullptr;
+  if (listing.watch >= 0) return &listing;
+  // A time that moved tells of a change whoever made it. One that stands still can
+  // hide a change made within the clock's tick: such a listing is trusted while
+  // nothing was reported since it was read, or when it was read well after the time.
+  if (!(listing.modified == folder.st_mtim)) return nullptr;
+  if (listing.generation != generation_ && !listing.settled) return nullptr;
   listing.generation = generation_;
   return &listing;
 }
@@ -136,7 +142,7 @@ DirectoryState::Listing& DirectoryState::read_and_keep(const fs::path& dir, cons
     }
     watched_[listing.watch] = key;
   }
-  listing.names = read_names(dir);
+  listing.names = read_names(dir, folder);
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   listing.modified = folder.st_mtim;

@@ -14,10 +14,11 @@
 //   interpreter of COMSPEC, the user at another terminal. The listing is kept up to
 //   date change by change and never read again; a folder deleted, or replaced by
 //   another of the same name, or changes lost in a flood, make it read afresh.
-// - Elsewhere (or when no watch can be had), a listing is trusted until the next
-//   change reported with note_change(), and after that while the folder's modification
-//   time is unchanged and lay well before the listing was read: a file system's
-//   coarse clock can leave the time unchanged by a change made in the same tick.
+// - Elsewhere (or when no watch can be had), a listing is trusted while the folder's
+//   modification time stands as it was when it was read, and then only until the next
+//   change reported with note_change(), unless that time lay well before the reading:
+//   a file system's coarse clock can leave the time unchanged by a change made in the
+//   same tick.
 //   Whoever owns the object reports its own changes, the end of every program and
 //   every wait for the keyboard; on a watched folder such a report costs nothing.
 //

@@ -18,13 +18,20 @@ std::uint64_t hash_ignoring_case(std::string_view name) {
   return hash;
 }
 
+// A table at most two fifths full: short runs of slots, and a rebuild only after many
+// more names (add() rebuilds at half full).
 std::size_t slots_for(std::size_t names) {
   std::size_t slots = 16;
-  while (slots < names * 4) slots *= 2;
+  while (slots < names * 2 + names / 2) slots *= 2;
   return slots;
 }
 
 }  // namespace
+
+void FolderNames::Reading::expect(std::size_t bytes) {
+  names_.reserve(bytes);
+  lengths_.reserve(bytes / 16);
+}
 
 void FolderNames::Reading::add(std::string_view name) {
   names_.append(name);

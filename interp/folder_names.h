@@ -20,6 +20,8 @@ class FolderNames {
   // compared with another, and the table is built once at the end.
   class Reading {
    public:
+    // Room for about this many bytes of names, when the folder's size tells.
+    void expect(std::size_t bytes);
     void add(std::string_view name);
     FolderNames done() &&;
 

@@ -21,6 +21,15 @@ using testing::write_file;
 
 class DirectoryStateTest : public ::testing::TestWithParam<bool> {
  protected:
+  void SetUp() override {
+    if (!watched() || FolderWatch::make()) return;
+#ifdef KCMD_TEST_FOLDERS_WATCHED
+    FAIL() << "this build watches folders, but no watch could be had";
+#else
+    GTEST_SKIP() << "no folder watch on this build";
+#endif
+  }
+
   bool watched() const { return GetParam(); }
 
   // What the driver and the interpreter report after a program or their own change; a
@@ -37,9 +46,6 @@ INSTANTIATE_TEST_SUITE_P(, DirectoryStateTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Watched" : "ByModificationTime"; });
 
 TEST_P(DirectoryStateTest, FindsNamesInAnySpellingExactFirst) {
-  if (watched()) {
-    ASSERT_TRUE(FolderWatch::make()) << "this platform should watch folders";
-  }
   write_file("lose.aux", "a");
   write_file("Domain.Aux", "b");
   write_file("DOMAIN.AUX", "c");
@@ -161,6 +167,7 @@ class LosingWatch : public FolderWatch {
 };
 
 TEST(DirectoryState, ReadsAfreshWhenTheWatchLostChanges) {
+  if (!FolderWatch::make()) GTEST_SKIP() << "no folder watch on this build";
   testing::ScratchDirectory scratch;
   auto watch = std::make_unique<LosingWatch>();
   bool* lose = watch->lose();
