@@ -12,6 +12,9 @@ namespace bench {
 
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
+  // Without colours (a reporter of one's own does not follow --benchmark_color), so
+  // that the "figure" lines printed after the report start their lines.
+  MedianReporter() : ConsoleReporter(OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
