@@ -317,7 +317,15 @@ RunResult run(const RunOptions& options) {
   int status = 0;
   rusage usage{};
   bool reaped = false;
-  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+  // The time limits only guard against a hang; the driver and kcmd of a cross build
+  // run under an emulator (KORVANEL_E2E_CROSS_BUILD) several times slower, so their
+  // limits stretch with them.
+#ifdef KORVANEL_E2E_CROSS_BUILD
+  const bool emulated = options.program == korvanel_binary() || options.program == kcmd_binary();
+#else
+  const bool emulated = false;
+#endif
+  const auto deadline = std::chrono::steady_clock::now() + options.timeout * (emulated ? 6 : 1);
   const auto kill_group = [&] { ::kill(-pid, SIGKILL); };
 
   bool watching = static_cast<bool>(options.while_running);
