@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_run.h"
 #include "bench/figures.h"
 #include "driver/host_interpreter.h"
 #include "interp/dosbox_bridge.h"
@@ -58,34 +59,12 @@ double median(std::vector<double> values) {
 // returns the seconds until it ended.
 double run_timed(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const fs::path& dir, const char* input = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args, envp;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-    std::perror(args[0]);
+  const bench::Child child = bench::spawn_wait(argv, env, input, dir);
+  if (child.status != 0) {
+    std::fprintf(stderr, "%s ended with status %d\n", argv[0].c_str(), child.status);
     std::exit(2);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double seconds = seconds_since(start);
-  fs::current_path(old);
-  posix_spawn_file_actions_destroy(&actions);
-  if (status != 0) {
-    std::fprintf(stderr, "%s ended with status %d\n", args[0], status);
-    std::exit(2);
-  }
-  return seconds;
+  return child.seconds;
 }
 
 std::size_t log_lines(const fs::path& work) {

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "interp/console_signals.h"
 #include "interp/dos_loader_image.h"
 #include "interp/dos_session_image.h"
 #include "interp/dos_names.h"
@@ -248,29 +249,6 @@ std::vector<std::string> emulator_environment(const fs::path& home, bool headles
   return environment;
 }
 
-// SIGINT and SIGQUIT ignored while a program runs in the session, as while any
-// program runs: Ctrl-C goes to the emulator, in this process's group, not to the driver.
-class ConsoleSignalsIgnored {
- public:
-  ConsoleSignalsIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &saved_interrupt_);
-    sigaction(SIGQUIT, &ignore, &saved_quit_);
-  }
-  ~ConsoleSignalsIgnored() {
-    sigaction(SIGINT, &saved_interrupt_, nullptr);
-    sigaction(SIGQUIT, &saved_quit_, nullptr);
-  }
-  ConsoleSignalsIgnored(const ConsoleSignalsIgnored&) = delete;
-  ConsoleSignalsIgnored& operator=(const ConsoleSignalsIgnored&) = delete;
-
- private:
-  struct sigaction saved_interrupt_ {};
-  struct sigaction saved_quit_ {};
-};
-
 void sleep_a_millisecond() {
   timespec wait{0, 1000000};
   nanosleep(&wait, nullptr);
@@ -329,7 +307,7 @@ class Session {
     std::string record;
     int emulator_status = 0;
     {
-      ConsoleSignalsIgnored console_signals;
+      IgnoredConsoleSignals console_signals;  // Ctrl-C goes to the emulator, in this group
       ChildRun run;  // SIGTERM and SIGHUP go on to the emulator
       run.started(pid_);
       while (true) {

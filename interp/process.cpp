@@ -1,5 +1,6 @@
 #include "interp/process.h"
 
+#include "interp/console_signals.h"
 #include "interp/termination_signals.h"
 
 #include <spawn.h>
@@ -14,39 +15,6 @@ extern char** environ;
 
 namespace kcmd {
 namespace {
-
-// SIGINT and SIGQUIT are ignored while the child runs, so that Ctrl-C at the console
-// ends the child and not the caller; a signal the caller was already ignoring (as a
-// background job does) stays ignored in the child, as system() leaves it.
-class IgnoredConsoleSignals {
- public:
-  IgnoredConsoleSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &saved_interrupt_);
-    sigaction(SIGQUIT, &ignore, &saved_quit_);
-  }
-  ~IgnoredConsoleSignals() {
-    sigaction(SIGINT, &saved_interrupt_, nullptr);
-    sigaction(SIGQUIT, &saved_quit_, nullptr);
-  }
-  IgnoredConsoleSignals(const IgnoredConsoleSignals&) = delete;
-  IgnoredConsoleSignals& operator=(const IgnoredConsoleSignals&) = delete;
-
-  // The signals the child gets back with their default dispositions.
-  sigset_t to_reset_in_child() const {
-    sigset_t reset;
-    sigemptyset(&reset);
-    if (saved_interrupt_.sa_handler != SIG_IGN) sigaddset(&reset, SIGINT);
-    if (saved_quit_.sa_handler != SIG_IGN) sigaddset(&reset, SIGQUIT);
-    return reset;
-  }
-
- private:
-  struct sigaction saved_interrupt_ {};
-  struct sigaction saved_quit_ {};
-};
 
 int exit_word(int wait_status) {
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
