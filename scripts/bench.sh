@@ -10,7 +10,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
 cmake --build build -j"$(nproc)" --target bench_driver bench_interp bench_import bench_dosbox >&2
 # The import once more with the portable arithmetic (MPFR), where the build has it.
 portable_import=true
-if cmake --build build --target help | grep -q 'bench_import_portable$'; then
+targets=$(cmake --build build --target help)
+if grep -q 'bench_import_portable$' <<<"$targets"; then
   cmake --build build -j"$(nproc)" --target bench_import_portable >&2
   portable_import="build/bench/bench_import_portable --benchmark_color=false --benchmark_report_aggregates_only=true"
 fi
