@@ -63,17 +63,47 @@ LineSource::Next LineSource::next_character(char& c) {
   return Next::Character;
 }
 
+// The same as taking next_character() until the line ends, a block at a time: the
+// import reads a million code characters of IZVOR.AUX this way.
 LineSource::Status LineSource::next_line(std::string& line, std::size_t keep) {
   line.clear();
-  char c;
-  Next next = next_character(c);
-  if (next == Next::End) return Status::End;
-  while (next == Next::Character) {
-    if (line.size() == keep) return skip_rest_of_line();
-    line.push_back(c);
-    next = next_character(c);
+  for (;;) {
+    if (position_ == filled_ && !refill()) {
+      if (failed_) return Status::Failure;
+      if (!within_line_) return Status::End;
+      within_line_ = false;  // a last line without a line end
+      return Status::Line;
+    }
+    const char* const start = buffer_.data() + position_;
+    const std::size_t room = keep - line.size();
+    // Only the kept columns and one more need looking at: past them the line is
+    // read past to its line feed anyway.
+    const std::size_t looked_at = std::min(filled_ - position_, room + 1);
+    const char* const line_feed = static_cast<const char*>(std::memchr(start, '\n', looked_at));
+    const char* const before_line_feed = line_feed ? line_feed : start + looked_at;
+    const char* const carriage_return =
+        static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(before_line_feed - start)));
+    const char* const text_end = carriage_return ? carriage_return : before_line_feed;
+    const bool line_ends_here = carriage_return || line_feed;
+    const std::size_t characters = static_cast<std::size_t>(text_end - start);
+    if (characters > room) {
+      // More than the reader keeps: the rest of the line streams by unkept.
+      line.append(start, room);
+      position_ += room;
+      within_line_ = false;
+      return skip_to_line_feed();
+    }
+    line.append(start, characters);
+    position_ += characters;
+    if (!line_ends_here) {  // the block ends within the line
+      within_line_ = within_line_ || characters > 0;
+      continue;
+    }
+    ++position_;  // the CR or LF that ends the line's text
+    within_line_ = false;
+    if (*text_end == '\r' && skip_to_line_feed() == Status::Failure) return Status::Failure;
+    return Status::Line;
   }
-  return next == Next::Failure ? Status::Failure : Status::Line;
 }
 
 LineSource::Status LineSource::skip_rest_of_line() {
