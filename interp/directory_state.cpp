@@ -1,7 +1,5 @@
 #include "interp/directory_state.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <ctime>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "interp/dos_names.h"
 #include "interp/dos_text.h"
+#include "interp/folder_reading.h"
 
 namespace kcmd {
 namespace fs = std::filesystem;
@@ -57,11 +56,9 @@ FolderNames read_names(const fs::path& dir, const struct stat& folder) {
   FolderNames::Reading reading;
   // A folder's size is about the bytes of its entries, names included (ext4, xfs), so a
   // large folder's names are not copied again and again as they come in.
-  reading.expect(static_cast<std::size_t>(std::clamp<off_t>(folder.st_size, 0, off_t{1} << 26)));
-  if (DIR* stream = ::opendir(dir.c_str())) {
-    while (const dirent* entry = ::readdir(stream)) reading.add(entry->d_name);
-    ::closedir(stream);
-  }
+  const auto size = static_cast<std::size_t>(std::clamp<off_t>(folder.st_size, 0, off_t{1} << 26));
+  reading.expect(size);
+  read_folder_entries(dir, size, [&reading](const char* name) { reading.add(name); });
   return std::move(reading).done();
 }
 
