@@ -85,6 +85,17 @@ int run_line(std::string_view command, std::string_view tail, DirectoryState& di
   return run_program(command, tail, directories, console);
 }
 
+// Runs the line with its standard output going to `output`, which is closed after.
+int run_line_into(std::FILE* output, bool output_is_file, const CommandLine& line,
+                  DirectoryState& directories, const Console& console) {
+  Console redirected = console;
+  redirected.out = output;
+  redirected.out_is_file = output_is_file;
+  const int status = run_line(line.command, line.tail, directories, redirected);
+  std::fclose(output);
+  return status;
+}
+
 // Output into a device: NUL swallows it, CON is the console the output goes to anyway;
 // the printer and serial ports are not there, and DOS's write to them fails.
 int run_into_device(std::string_view device, const CommandLine& line, DirectoryState& directories,
@@ -93,12 +104,7 @@ int run_into_device(std::string_view device, const CommandLine& line, DirectoryS
   if (device != "NUL") return fail(console, messages::write_fault(device));
   std::FILE* nul = std::fopen("/dev/null", "wb");
   if (nul == nullptr) return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
-  Console into_nul = console;
-  into_nul.out = nul;
-  into_nul.out_is_file = false;
-  const int status = run_line(line.command, line.tail, directories, into_nul);
-  std::fclose(nul);
-  return status;
+  return run_line_into(nul, /*output_is_file=*/false, line, directories, console);
 }
 
 }  // namespace
@@ -131,12 +137,7 @@ int run_command_text(std::string_view text, DirectoryState& directories, const C
     if (fd >= 0) ::close(fd);
     return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
   }
-  Console into_file = console;
-  into_file.out = output;
-  into_file.out_is_file = true;
-  const int status = run_line(line.command, line.tail, directories, into_file);
-  std::fclose(output);
-  return status;
+  return run_line_into(output, /*output_is_file=*/true, line, directories, console);
 }
 
 }  // namespace kcmd
