@@ -16,12 +16,12 @@
 #include "driver/trace_file.h"
 #include "driver/usage.h"
 #include "driver/working_directory.h"
-#include "interp/termination_signals.h"
+#include "process/termination_signals.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(true);
-  kcmd::ignore_broken_pipe();
-  kcmd::pass_on_termination_signals();
+  process::ignore_broken_pipe();
+  process::pass_on_termination_signals();
   // --help, -h and --version answer before anything looks at the working directory.
   if (const auto text = korvanel::informational_text(argc > 1 ? std::optional<std::string_view>(argv[1])
                                                                : std::nullopt)) {

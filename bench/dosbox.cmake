@@ -6,6 +6,6 @@ if(TARGET dos_standins)
   target_compile_definitions(bench_dosbox PRIVATE
     KORVANEL_BINARY="$<TARGET_FILE:korvanel>"
     DOS_STANDIN_COM="${DOS_STANDIN_COM}")
-  target_link_libraries(bench_dosbox PRIVATE korvanel_core kcmd_lib)
+  target_link_libraries(bench_dosbox PRIVATE korvanel_core interp)
   add_dependencies(bench_dosbox korvanel dos_standins)
 endif()

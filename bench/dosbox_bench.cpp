@@ -28,7 +28,7 @@
 #include "bench/child_run.h"
 #include "bench/figures.h"
 #include "driver/host_interpreter.h"
-#include "interp/dosbox_bridge.h"
+#include "dosbox/dosbox_bridge.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   const fs::path bin = root / "bin", work = root / "work", conf = root / "dosbox.conf";
   fs::create_directories(bin);
   for (const char* name : kSiblings) fs::copy_file(DOS_STANDIN_COM, bin / name);
-  std::ofstream(conf) << kcmd::dosbox::configuration(root / "capture");
+  std::ofstream(conf) << dosbox::configuration(root / "capture");
   std::ofstream(root / "input") << "1\nY\n";
   std::string batch = "@echo off\r\n";
   for (const auto& program : kRoute1Programs)
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     reset_work(work);
     const fs::path old = fs::current_path();
     fs::current_path(work);
-    kcmd::DirectoryState directories;
+    dosfs::DirectoryState directories;
     korvanel::HostInterpreter interpreter(directories);
     const auto start = std::chrono::steady_clock::now();
     interpreter.run("  MELDOR.EXE 01 ");

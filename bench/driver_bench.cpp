@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
   setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
   unsetenv("COMSPEC");
   fs::current_path(root / "work");
-  kcmd::DirectoryState directories;
+  dosfs::DirectoryState directories;
   korvanel::HostInterpreter interpreter(directories);
   const korvanel::ProgramField program("   GORVI.EXE");
   const korvanel::ArgumentField argument("  ");

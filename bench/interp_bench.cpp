@@ -27,7 +27,7 @@
 #include "bench/median_reporter.h"
 #include "interp/command_line.h"
 #include "interp/interpreter.h"
-#include "interp/process.h"
+#include "process/process.h"
 
 extern char** environ;
 
@@ -37,7 +37,7 @@ constexpr const char* kTrue = "/bin/true";
 
 // As the driver carries it out: with its view of the folders kept from command to command.
 int conditional_delete() {
-  static kcmd::DirectoryState directories;
+  static dosfs::DirectoryState directories;
   return kcmd::run_command_text("IF EXIST LOSE.AUX DEL LOSE.AUX", directories, {stdout, stderr});
 }
 
@@ -54,7 +54,7 @@ void conditional_delete_present(benchmark::State& state) {
 }
 
 void spawn_and_wait_true(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(kcmd::spawn_and_wait(kTrue, {"true"}));
+  for (auto _ : state) benchmark::DoNotOptimize(process::spawn_and_wait(kTrue, {"true"}));
 }
 
 void bare_posix_spawn_true(benchmark::State& state) {

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "interp/interpreter.h"
-#include "interp/process.h"
+#include "process/process.h"
 #include "interp/program_search.h"
 
 namespace korvanel {
@@ -16,7 +16,7 @@ namespace {
 // (a DOS COMMAND.COM would not run here anyway), so no folder along PATH is read.
 std::optional<std::string> executable_command_com(const std::filesystem::path& dir) {
   const std::string candidate = (dir / "command.com").string();
-  if (kcmd::is_executable_file(candidate)) return candidate;
+  if (process::is_executable_file(candidate)) return candidate;
   return std::nullopt;
 }
 
@@ -24,7 +24,7 @@ std::optional<std::string> executable_command_com(const std::filesystem::path& d
 
 std::optional<std::string> find_interpreter_program() {
   if (const char* comspec = std::getenv("COMSPEC"); comspec && *comspec) {
-    if (kcmd::is_executable_file(comspec)) return std::string(comspec);
+    if (process::is_executable_file(comspec)) return std::string(comspec);
   }
   // The working directory, then PATH: the folders a program is looked for in.
   std::error_code ignored;
@@ -45,14 +45,14 @@ std::int32_t HostInterpreter::run(std::string_view command_text) {
     chosen_ = true;
   }
   if (program_) {
-    const int status = kcmd::spawn_and_wait(*program_, {*program_, "/c", std::string(command_text)});
+    const int status = process::spawn_and_wait(*program_, {*program_, "/c", std::string(command_text)});
     directories_.note_change();  // the interpreter and its programs may have changed anything
     return status;
   }
-  kcmd::Console console{stdout, stderr};
+  process::CommandStreams streams{stdout, stderr};
   program_started_.clear();
-  console.program_started = &program_started_;
-  const int status = kcmd::run_command_text(command_text, directories_, console);
+  streams.program_started = &program_started_;
+  const int status = kcmd::run_command_text(command_text, directories_, streams);
   std::fflush(nullptr);
   return status;
 }

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "driver/command_execution.h"
-#include "interp/directory_state.h"
-#include "interp/dosbox_bridge.h"
+#include "dosfs/directory_state.h"
+#include "dosbox/dosbox_bridge.h"
 
 namespace korvanel {
 
@@ -19,20 +19,20 @@ class HostInterpreter : public CommandInterpreter {
  public:
   // The built-in interpreter looks at the folders through `directories`, the driver's
   // own view of them, kept for the whole run.
-  explicit HostInterpreter(kcmd::DirectoryState& directories) : directories_(directories) {}
+  explicit HostInterpreter(dosfs::DirectoryState& directories) : directories_(directories) {}
   std::int32_t run(std::string_view command_text) override;
   // The program chosen at the first command (its path), or the built-in interpreter
   // with the program file it started for the last command.
   std::string name() const override;
 
  private:
-  kcmd::DirectoryState& directories_;
+  dosfs::DirectoryState& directories_;
   bool chosen_ = false;
   std::optional<std::string> program_;  // nullopt: the built-in interpreter
   // The program file the built-in interpreter started for the last command, if any.
   std::string program_started_;
   // The built-in interpreter's DOS programs share one emulator for the whole run.
-  kcmd::KeptDosSession dos_session_;
+  dosbox::KeptDosSession dos_session_;
 };
 
 // The interpreter program that would run a command now; nullopt for the built-in one.

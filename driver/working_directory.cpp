@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "driver/working_directory.h"
-#include "interp/folder_files.h"
+#include "dosfs/folder_files.h"
 
 namespace korvanel {
 namespace {
@@ -75,7 +75,7 @@ std::unique_ptr<LineSource> WorkingDirectoryFileSystem::open_for_reading(std::st
   }
   // Only a regular file is read (a folder, a FIFO, a device, a broken link cannot be
   // opened), and the open never waits.
-  const kcmd::ReadOpen opened = kcmd::open_regular_for_reading(*found);
+  const dosfs::ReadOpen opened = dosfs::open_regular_for_reading(*found);
   if (opened.fd < 0) {
     error = opened.missing ? OpenError::Missing : OpenError::Other;
     return nullptr;
@@ -86,7 +86,7 @@ std::unique_ptr<LineSource> WorkingDirectoryFileSystem::open_for_reading(std::st
 
 std::unique_ptr<OutputFile> WorkingDirectoryFileSystem::create_for_writing(std::string_view dos_name) {
   // A regular file of the folder, or a new one; never through a link out of the folder.
-  const int fd = kcmd::open_regular_for_writing(directories_.host_path(".", dos_name), /*append=*/false);
+  const int fd = dosfs::open_regular_for_writing(directories_.host_path(".", dos_name), /*append=*/false);
   directories_.note_change();
   if (fd < 0) return nullptr;
   return std::make_unique<DescriptorOutputFile>(fd);

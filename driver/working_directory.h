@@ -1,11 +1,11 @@
 // The working directory of the process as the driver's file system, through the POSIX
-// file interface. It owns the run's view of the folders (kcmd::DirectoryState), which
+// file interface. It owns the run's view of the folders (dosfs::DirectoryState), which
 // it lends to the built-in interpreter, so that the driver's existence tests and the
 // interpreter's IF EXIST and DEL see the same files and a folder is read once a run.
 #pragma once
 
 #include "driver/file_system.h"
-#include "interp/directory_state.h"
+#include "dosfs/directory_state.h"
 
 namespace korvanel {
 
@@ -16,10 +16,10 @@ class WorkingDirectoryFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> create_for_writing(std::string_view dos_name) override;
   bool remove(std::string_view dos_name) override;
 
-  kcmd::DirectoryState& directories() { return directories_; }
+  dosfs::DirectoryState& directories() { return directories_; }
 
  private:
-  kcmd::DirectoryState directories_;
+  dosfs::DirectoryState directories_;
 };
 
 }  // namespace korvanel

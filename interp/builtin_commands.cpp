@@ -11,11 +11,11 @@
 #include <system_error>
 
 #include "interp/dir_listing.h"
-#include "interp/dos_name_rules.h"
-#include "interp/directory_state.h"
-#include "interp/dos_names.h"
-#include "interp/dos_text.h"
-#include "interp/folder_files.h"
+#include "dosfs/dos_name_rules.h"
+#include "dosfs/directory_state.h"
+#include "dosfs/dos_names.h"
+#include "dosfs/dos_text.h"
+#include "dosfs/folder_files.h"
 #include "interp/messages.h"
 
 namespace kcmd {
@@ -33,7 +33,7 @@ std::string shown_name(const fs::path& file) {
 
 std::size_t last_component_start(std::string_view name) {
   std::size_t start = name.size();
-  while (start > 0 && !is_separator(name[start - 1])) --start;
+  while (start > 0 && !dosfs::is_separator(name[start - 1])) --start;
   return start;
 }
 
@@ -78,12 +78,12 @@ std::optional<char> read_answer(std::FILE* in) {
 
 // DOS asks before it deletes every file of a directory, and asks again until the
 // answer is Y or N. The end of input counts as N.
-bool user_confirms_deleting_everything(const Console& console) {
+bool user_confirms_deleting_everything(const process::CommandStreams& streams) {
   for (;;) {
     std::fwrite(messages::kDeleteEveryFileQuestion.data(), 1, messages::kDeleteEveryFileQuestion.size(),
-                console.err);
-    std::fflush(console.err);
-    const std::optional<char> answer = read_answer(console.in);
+                streams.err);
+    std::fflush(streams.err);
+    const std::optional<char> answer = read_answer(streams.in);
     if (!answer || *answer == 'N' || *answer == 'n') return false;
     if (*answer == 'Y' || *answer == 'y') return true;
   }
@@ -91,68 +91,68 @@ bool user_confirms_deleting_everything(const Console& console) {
 
 }  // namespace
 
-int delete_files(const std::vector<std::string>& arguments, DirectoryState& directories,
-                 const Console& console) {
-  if (arguments.size() != 1) return fail(console, messages::kInvalidParameterCount);
-  if (dos_device(arguments[0])) return fail(console, messages::naming(messages::kAccessDenied, arguments[0]));
-  if (names_every_file(arguments[0]) && !user_confirms_deleting_everything(console)) return 0;
+int delete_files(const std::vector<std::string>& arguments, dosfs::DirectoryState& directories,
+                 const process::CommandStreams& streams) {
+  if (arguments.size() != 1) return fail(streams, messages::kInvalidParameterCount);
+  if (dosfs::dos_device(arguments[0])) return fail(streams, messages::naming(messages::kAccessDenied, arguments[0]));
+  if (dosfs::names_every_file(arguments[0]) && !user_confirms_deleting_everything(streams)) return 0;
   const std::vector<fs::path> files = directories.match_files(".", arguments[0]);
-  if (files.empty()) return fail(console, messages::naming(messages::kFileNotFound, arguments[0]));
+  if (files.empty()) return fail(streams, messages::naming(messages::kFileNotFound, arguments[0]));
   int status = 0;
   for (const fs::path& file : files) {
     std::error_code error;
     if (!fs::remove(file, error) || error)
-      status = fail(console, messages::naming(messages::kAccessDenied, shown_name(file)));
+      status = fail(streams, messages::naming(messages::kAccessDenied, shown_name(file)));
     directories.note_change();
   }
   return status;
 }
 
-int rename_file(const std::vector<std::string>& arguments, DirectoryState& directories,
-                const Console& console) {
-  if (arguments.size() != 2) return fail(console, messages::kInvalidParameterCount);
+int rename_file(const std::vector<std::string>& arguments, dosfs::DirectoryState& directories,
+                const process::CommandStreams& streams) {
+  if (arguments.size() != 2) return fail(streams, messages::kInvalidParameterCount);
   const std::string& old_name = arguments[0];
   const std::string& new_name = arguments[1];
-  if (has_wildcard(old_name))
-    return fail(console, messages::naming(messages::kInvalidParameter, old_name));
-  if (has_wildcard(new_name) || last_component_start(new_name) != 0)
-    return fail(console, messages::naming(messages::kInvalidParameter, new_name));
+  if (dosfs::has_wildcard(old_name))
+    return fail(streams, messages::naming(messages::kInvalidParameter, old_name));
+  if (dosfs::has_wildcard(new_name) || last_component_start(new_name) != 0)
+    return fail(streams, messages::naming(messages::kInvalidParameter, new_name));
   // A device is no file to rename, and its name is taken.
   for (const std::string& name : {old_name, new_name}) {
-    if (dos_device(name)) return fail(console, messages::naming(messages::kDuplicateOrNotFound, name));
+    if (dosfs::dos_device(name)) return fail(streams, messages::naming(messages::kDuplicateOrNotFound, name));
   }
-  const std::optional<std::string> dos_new_name = cut_to_8_3(new_name);
-  if (!dos_new_name) return fail(console, messages::naming(messages::kInvalidFileName, new_name));
+  const std::optional<std::string> dos_new_name = dosfs::cut_to_8_3(new_name);
+  if (!dos_new_name) return fail(streams, messages::naming(messages::kInvalidFileName, new_name));
   std::error_code error;
   const std::optional<fs::path> source = directories.find_file(".", old_name);
-  if (!source) return fail(console, messages::naming(messages::kDuplicateOrNotFound, old_name));
+  if (!source) return fail(streams, messages::naming(messages::kDuplicateOrNotFound, old_name));
   const fs::path directory = source->parent_path();
   if (directories.find_existing(directory, *dos_new_name))
-    return fail(console, messages::naming(messages::kDuplicateOrNotFound, *dos_new_name));
+    return fail(streams, messages::naming(messages::kDuplicateOrNotFound, *dos_new_name));
   // The new name is made where the old one is: never in a folder outside the working
   // directory that a link leads to.
-  if (!write_landing(directory / *dos_new_name))
-    return fail(console, messages::naming(messages::kAccessDenied, *dos_new_name));
+  if (!dosfs::write_landing(directory / *dos_new_name))
+    return fail(streams, messages::naming(messages::kAccessDenied, *dos_new_name));
   fs::rename(*source, directory / *dos_new_name, error);
   directories.note_change();
-  return error ? fail(console, messages::naming(messages::kAccessDenied, old_name)) : 0;
+  return error ? fail(streams, messages::naming(messages::kAccessDenied, old_name)) : 0;
 }
 
-int list_directory(const std::vector<std::string>& arguments, DirectoryState& directories,
-                   const Console& console) {
+int list_directory(const std::vector<std::string>& arguments, dosfs::DirectoryState& directories,
+                   const process::CommandStreams& streams) {
   std::vector<std::string> patterns;
   for (const std::string& argument : arguments) {
     if (argument.front() != '/') patterns.push_back(argument);
   }
-  if (patterns.size() > 1) return fail(console, messages::kInvalidParameterCount);
+  if (patterns.size() > 1) return fail(streams, messages::kInvalidParameterCount);
 
   std::string pattern = patterns.empty() ? "*.*" : patterns[0];
   std::error_code error;
-  if (!has_wildcard(pattern)) {
+  if (!dosfs::has_wildcard(pattern)) {
     if (auto found = directories.find_existing(".", pattern); found && fs::is_directory(*found, error))
       pattern += "\\*.*";
   }
-  if (is_separator(pattern.back())) pattern += "*.*";
+  if (dosfs::is_separator(pattern.back())) pattern += "*.*";
   if (pattern.find('.', last_component_start(pattern)) == std::string::npos) pattern += ".*";
 
   const std::size_t start = last_component_start(pattern);
@@ -164,11 +164,11 @@ int list_directory(const std::vector<std::string>& arguments, DirectoryState& di
 
   std::vector<ListedFile> files;
   for (const fs::path& file : directories.match_files(".", pattern)) {
-    if (is_dos_name(file.filename().string())) files.push_back(listed(file));
+    if (dosfs::is_dos_name(file.filename().string())) files.push_back(listed(file));
   }
   const std::string listing =
       format_listing(dos_directory_name(fs::absolute(directory, error)), files);
-  std::fwrite(listing.data(), 1, listing.size(), console.out);
+  std::fwrite(listing.data(), 1, listing.size(), streams.out);
   return files.empty() ? 1 : 0;
 }
 

@@ -14,20 +14,20 @@ namespace kcmd {
 // is not a folder, a link itself or a FIFO too (is_file_entry). A name
 // for every file of a directory ("*.*") asks on the console first; a device name is
 // refused.
-int delete_files(const std::vector<std::string>& arguments, DirectoryState& directories,
-                 const Console& console);
+int delete_files(const std::vector<std::string>& arguments, dosfs::DirectoryState& directories,
+                 const process::CommandStreams& streams);
 
 // REN old new: gives one file a new name in its own directory, cut to 8.3 as DOS
 // does; the new name must hold only characters DOS allows in names, be no device
 // name, and not be taken by any entry, in any spelling.
-int rename_file(const std::vector<std::string>& arguments, DirectoryState& directories,
-                const Console& console);
+int rename_file(const std::vector<std::string>& arguments, dosfs::DirectoryState& directories,
+                const process::CommandStreams& streams);
 
 // DIR [pattern]: lists the matching files that DOS could name (layout in
 // dir_listing.h). No pattern lists every file; a directory lists its files; a pattern
 // without an extension lists that name with any extension, as DOS's DIR does.
 // Switches (/W, /P) are accepted and ignored.
-int list_directory(const std::vector<std::string>& arguments, DirectoryState& directories,
-                   const Console& console);
+int list_directory(const std::vector<std::string>& arguments, dosfs::DirectoryState& directories,
+                   const process::CommandStreams& streams);
 
 }  // namespace kcmd

@@ -1,6 +1,6 @@
 #include "interp/command_line.h"
 
-#include "interp/dos_text.h"
+#include "dosfs/dos_text.h"
 
 namespace kcmd {
 namespace {
@@ -26,7 +26,7 @@ bool is_command_delimiter(char c) {
 bool equals_keyword(std::string_view word, std::string_view keyword) {
   if (word.size() != keyword.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (upper(word[i]) != upper(keyword[i])) return false;
+    if (dosfs::upper(word[i]) != dosfs::upper(keyword[i])) return false;
   }
   return true;
 }

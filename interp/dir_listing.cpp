@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "interp/dos_text.h"
+#include "dosfs/dos_text.h"
 
 namespace kcmd {
 
@@ -16,8 +16,8 @@ std::string dos_directory_name(const std::filesystem::path& absolute_directory) 
 
 std::string format_listing_line(const ListedFile& file) {
   const std::size_t dot = std::min(file.name.find('.'), file.name.size());
-  const std::string name = upper(file.name.substr(0, dot));
-  const std::string extension = dot < file.name.size() ? upper(file.name.substr(dot + 1)) : "";
+  const std::string name = dosfs::upper(file.name.substr(0, dot));
+  const std::string extension = dot < file.name.size() ? dosfs::upper(file.name.substr(dot + 1)) : "";
   const int hour12 = file.hour % 12 == 0 ? 12 : file.hour % 12;
   char line[96];
   std::snprintf(line, sizeof line, "%-8s %-3s%10ju  %02d-%02d-%02d  %2d:%02d%c\n", name.c_str(),

@@ -11,62 +11,57 @@
 
 #include "interp/builtin_commands.h"
 #include "interp/command_line.h"
-#include "interp/dos_name_rules.h"
-#include "interp/folder_files.h"
-#include "interp/dosbox_bridge.h"
+#include "dosfs/dos_name_rules.h"
+#include "dosfs/folder_files.h"
+#include "dosbox/dosbox_bridge.h"
 #include "interp/messages.h"
-#include "interp/process.h"
+#include "process/process.h"
 #include "interp/program_search.h"
 
 namespace kcmd {
 
-int fail(const Console& console, std::string_view message) {
-  std::fwrite(message.data(), 1, message.size(), console.err);
-  return 1;
-}
-
 namespace {
 
-int run_program(std::string_view command, std::string_view tail, DirectoryState& directories,
-                const Console& console) {
+int run_program(std::string_view command, std::string_view tail, dosfs::DirectoryState& directories,
+                const process::CommandStreams& streams) {
   const char* path_variable = std::getenv("PATH");
   const ProgramSearch search = find_program(command, path_variable ? path_variable : "", directories);
   if (search.executable) {
     const std::string program = search.executable->string();
-    if (console.program_started) *console.program_started = program;
+    if (streams.program_started) *streams.program_started = program;
     std::vector<std::string> argv{program};
     for (std::string& argument : program_arguments(tail)) argv.push_back(std::move(argument));
-    const int status = spawn_and_wait(program, argv, console.out, console.err);
+    const int status = process::spawn_and_wait(program, argv, streams.out, streams.err);
     directories.note_change();  // the program may have changed anything
-    if (status == -1) return fail(console, messages::cannot_execute(command, std::strerror(errno)));
+    if (status == -1) return fail(streams, messages::cannot_execute(command, std::strerror(errno)));
     return status;
   }
   if (search.dos_program) {
-    if (console.program_started) *console.program_started = search.dos_program->string() + ", a DOS program";
-    const int status = run_dos_program(*search.dos_program, command, tail, console);
+    if (streams.program_started) *streams.program_started = search.dos_program->string() + ", a DOS program";
+    const int status = dosbox::run_dos_program(*search.dos_program, command, tail, streams);
     directories.note_change();  // the program may have changed anything
     return status;
   }
   if (search.not_executable)
-    return fail(console, messages::cannot_execute(command, std::strerror(EACCES)));
-  return fail(console, messages::naming(messages::kBadCommand, command));
+    return fail(streams, messages::cannot_execute(command, std::strerror(EACCES)));
+  return fail(streams, messages::naming(messages::kBadCommand, command));
 }
 
 // IF EXIST: a device name is there as DOS's devices are; a file name when it matches
 // a file.
-bool condition_holds(const IfExist& condition, DirectoryState& directories) {
-  const bool exists = dos_device(condition.name) ? device_is_there(condition.name, directories)
+bool condition_holds(const IfExist& condition, dosfs::DirectoryState& directories) {
+  const bool exists = dosfs::dos_device(condition.name) ? dosfs::device_is_there(condition.name, directories)
                                                  : !directories.match_files(".", condition.name).empty();
   return exists != condition.negated;
 }
 
-int run_line(std::string_view command, std::string_view tail, DirectoryState& directories,
-             const Console& console) {
+int run_line(std::string_view command, std::string_view tail, dosfs::DirectoryState& directories,
+             const process::CommandStreams& streams) {
   // IF after IF: each condition is read once, left to right, so however deep the
   // nesting the text is read in one pass and nothing of it is copied.
   while (equals_keyword(command, "IF")) {
     const std::optional<IfExist> condition = parse_if_exist(tail);
-    if (!condition) return fail(console, messages::kSyntaxError);
+    if (!condition) return fail(streams, messages::kSyntaxError);
     if (!condition_holds(*condition, directories)) return 0;
     const CommandWord next = split_command_word(condition->command_text);
     command = next.command;
@@ -75,20 +70,20 @@ int run_line(std::string_view command, std::string_view tail, DirectoryState& di
   if (command.empty()) {
     // A blank command does nothing; a text that starts with a switch names no command.
     const std::vector<std::string> words = builtin_arguments(tail);
-    return words.empty() ? 0 : fail(console, messages::naming(messages::kBadCommand, words.front()));
+    return words.empty() ? 0 : fail(streams, messages::naming(messages::kBadCommand, words.front()));
   }
   if (equals_keyword(command, "DEL") || equals_keyword(command, "ERASE"))
-    return delete_files(builtin_arguments(tail), directories, console);
+    return delete_files(builtin_arguments(tail), directories, streams);
   if (equals_keyword(command, "REN") || equals_keyword(command, "RENAME"))
-    return rename_file(builtin_arguments(tail), directories, console);
-  if (equals_keyword(command, "DIR")) return list_directory(builtin_arguments(tail), directories, console);
-  return run_program(command, tail, directories, console);
+    return rename_file(builtin_arguments(tail), directories, streams);
+  if (equals_keyword(command, "DIR")) return list_directory(builtin_arguments(tail), directories, streams);
+  return run_program(command, tail, directories, streams);
 }
 
 // Runs the line with its standard output going to `output`, which is closed after.
 int run_line_into(std::FILE* output, bool output_is_file, const CommandLine& line,
-                  DirectoryState& directories, const Console& console) {
-  Console redirected = console;
+                  dosfs::DirectoryState& directories, const process::CommandStreams& streams) {
+  process::CommandStreams redirected = streams;
   redirected.out = output;
   redirected.out_is_file = output_is_file;
   const int status = run_line(line.command, line.tail, directories, redirected);
@@ -98,46 +93,46 @@ int run_line_into(std::FILE* output, bool output_is_file, const CommandLine& lin
 
 // Output into a device: NUL swallows it, CON is the console the output goes to anyway;
 // the printer and serial ports are not there, and DOS's write to them fails.
-int run_into_device(std::string_view device, const CommandLine& line, DirectoryState& directories,
-                    const Console& console) {
-  if (device == "CON") return run_line(line.command, line.tail, directories, console);
-  if (device != "NUL") return fail(console, messages::write_fault(device));
+int run_into_device(std::string_view device, const CommandLine& line, dosfs::DirectoryState& directories,
+                    const process::CommandStreams& streams) {
+  if (device == "CON") return run_line(line.command, line.tail, directories, streams);
+  if (device != "NUL") return fail(streams, messages::write_fault(device));
   std::FILE* nul = std::fopen("/dev/null", "wb");
-  if (nul == nullptr) return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
-  return run_line_into(nul, /*output_is_file=*/false, line, directories, console);
+  if (nul == nullptr) return fail(streams, messages::naming(messages::kFileCreationError, *line.output_file));
+  return run_line_into(nul, /*output_is_file=*/false, line, directories, streams);
 }
 
 }  // namespace
 
 int run_command_text(std::string_view text) { return run_command_text(text, {stdout, stderr}); }
 
-int run_command_text(std::string_view text, const Console& console) {
-  DirectoryState directories;
-  return run_command_text(text, directories, console);
+int run_command_text(std::string_view text, const process::CommandStreams& streams) {
+  dosfs::DirectoryState directories;
+  return run_command_text(text, directories, streams);
 }
 
-int run_command_text(std::string_view text, DirectoryState& directories, const Console& console) {
+int run_command_text(std::string_view text, dosfs::DirectoryState& directories, const process::CommandStreams& streams) {
   // DOS holds a command line of at most 127 characters; what is typed beyond is lost.
   const CommandLine line = split_command_line(text.substr(0, kLongestCommandLine));
-  if (!line.output_file) return run_line(line.command, line.tail, directories, console);
-  if (line.output_file->empty()) return fail(console, messages::kSyntaxError);
-  if (const std::optional<std::string> device = dos_device(*line.output_file)) {
-    if (!device_is_there(*line.output_file, directories))
-      return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
-    return run_into_device(*device, line, directories, console);
+  if (!line.output_file) return run_line(line.command, line.tail, directories, streams);
+  if (line.output_file->empty()) return fail(streams, messages::kSyntaxError);
+  if (const std::optional<std::string> device = dosfs::dos_device(*line.output_file)) {
+    if (!dosfs::device_is_there(*line.output_file, directories))
+      return fail(streams, messages::naming(messages::kFileCreationError, *line.output_file));
+    return run_into_device(*device, line, directories, streams);
   }
 
   // DOS creates (or empties) the file before the command runs, whatever it does.
   // Only into a regular file of the folder, or a new one: never through a link out of
   // the folder, never into a FIFO that would wait for a reader.
-  const int fd = open_regular_for_writing(directories.host_path(".", *line.output_file), line.append_output);
+  const int fd = dosfs::open_regular_for_writing(directories.host_path(".", *line.output_file), line.append_output);
   directories.note_change();
   std::FILE* output = fd < 0 ? nullptr : ::fdopen(fd, line.append_output ? "ab" : "wb");
   if (output == nullptr) {
     if (fd >= 0) ::close(fd);
-    return fail(console, messages::naming(messages::kFileCreationError, *line.output_file));
+    return fail(streams, messages::naming(messages::kFileCreationError, *line.output_file));
   }
-  return run_line_into(output, /*output_is_file=*/true, line, directories, console);
+  return run_line_into(output, /*output_is_file=*/true, line, directories, streams);
 }
 
 }  // namespace kcmd

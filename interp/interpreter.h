@@ -13,26 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "interp/directory_state.h"
+#include "dosfs/directory_state.h"
+#include "process/command_streams.h"
 
 namespace kcmd {
-
-// Where a command writes: its standard output and its messages. A program started by
-// the command gets the files of these streams as its own standard output and error.
-struct Console {
-  std::FILE* out;
-  std::FILE* err;
-  std::FILE* in = stdin;  // where the answer to a question (DEL *.*) is read
-  // `out` is a file named by a redirection: a DOS program's output keeps its CR LF.
-  bool out_is_file = false;
-  // When set, told the program file a command started, with ", a DOS program" for one
-  // that runs under DOSBox (for the driver's run trace); left alone when it started none.
-  std::string* program_started = nullptr;
-};
-
-// Writes a command's message to its message stream and returns 1, the status of a
-// command that failed.
-int fail(const Console& console, std::string_view message);
 
 // The longest command line DOS holds; the interpreter drops what stands beyond.
 inline constexpr std::size_t kLongestCommandLine = 127;
@@ -42,11 +26,11 @@ inline constexpr std::size_t kLongestCommandLine = 127;
 // command that succeeded; 1 for one that failed or a program that could not be found
 // or started. The folders are looked at through `directories`, which the caller keeps
 // from one command to the next (the driver, for its whole run).
-int run_command_text(std::string_view text, DirectoryState& directories, const Console& console);
+int run_command_text(std::string_view text, dosfs::DirectoryState& directories, const process::CommandStreams& streams);
 
 // The same with folders looked at afresh, as the standalone interpreter carries out
 // its one command.
 int run_command_text(std::string_view text);
-int run_command_text(std::string_view text, const Console& console);
+int run_command_text(std::string_view text, const process::CommandStreams& streams);
 
 }  // namespace kcmd

@@ -9,7 +9,7 @@
 #include "interp/command_line.h"
 #include "interp/interpreter.h"
 #include "interp/messages.h"
-#include "interp/termination_signals.h"
+#include "process/termination_signals.h"
 
 int main(int argc, char** argv) {
   // Asked for, the usage goes to standard output; after a wrong start, to standard error.
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   std::string text = argv[2];
   for (int i = 3; i < argc; ++i) text += std::string(" ") + argv[i];
 
-  kcmd::pass_on_termination_signals();
+  process::pass_on_termination_signals();
   const int status = kcmd::run_command_text(text);
   std::fflush(nullptr);
   if (status > 0xFF) {

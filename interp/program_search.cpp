@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "interp/command_line.h"
-#include "interp/dos_program.h"
-#include "interp/process.h"
+#include "dosbox/dos_program.h"
+#include "process/process.h"
 
 namespace kcmd {
 namespace fs = std::filesystem;
@@ -41,16 +41,16 @@ namespace {
 // Looks for the names in each directory in turn; true when a program that can run was
 // found. The first file found that cannot run is kept for the message.
 bool search_directories(const std::vector<fs::path>& folders, const std::vector<std::string>& names,
-                        DirectoryState& directories, ProgramSearch& search) {
+                        dosfs::DirectoryState& directories, ProgramSearch& search) {
   for (const fs::path& folder : folders) {
     for (const std::string& name : names) {
       std::optional<fs::path> found = directories.find_existing(folder, name);
       if (!found) continue;
-      if (is_dos_program_file(*found)) {
+      if (dosbox::is_dos_program_file(*found)) {
         search.dos_program = std::move(found);
         return true;
       }
-      if (is_executable_file(found->string())) {
+      if (process::is_executable_file(found->string())) {
         search.executable = std::move(found);
         return true;
       }
@@ -65,7 +65,7 @@ bool search_directories(const std::vector<fs::path>& folders, const std::vector<
 }  // namespace
 
 ProgramSearch find_program(std::string_view command_word, std::string_view path_variable,
-                           DirectoryState& directories) {
+                           dosfs::DirectoryState& directories) {
   ProgramSearch search;
   const ProgramNames names = program_names(command_word);
   if (names.dos_names.empty()) return search;

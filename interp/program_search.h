@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interp/directory_state.h"
+#include "dosfs/directory_state.h"
 
 namespace kcmd {
 
@@ -42,6 +42,6 @@ struct ProgramSearch {
 
 // A command word with a directory part (`\`) is looked for there alone.
 ProgramSearch find_program(std::string_view command_word, std::string_view path_variable,
-                           DirectoryState& directories);
+                           dosfs::DirectoryState& directories);
 
 }  // namespace kcmd

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Assembles the DOS programs the bridge carries, interp/dos_loader.asm and
-# interp/dos_session.asm, and writes their bytes as interp/dos_loader_image.h and
-# interp/dos_session_image.h, so that the driver builds without nasm. Run it after
+# Assembles the DOS programs the bridge carries, dosbox/dos_loader.asm and
+# dosbox/dos_session.asm, and writes their bytes as dosbox/dos_loader_image.h and
+# dosbox/dos_session_image.h, so that the driver builds without nasm. Run it after
 # changing either; a test checks that the headers still hold what the sources assemble to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,14 +14,14 @@ generate() {  # source, header, array name
     echo "// bytes, as nasm -f bin assembles them. Do not edit; change the source and rerun it."
     echo "#pragma once"
     echo
-    echo "namespace kcmd {"
+    echo "namespace dosbox {"
     echo
     echo "inline constexpr unsigned char $3[] = {"
     od -An -v -tx1 "$image" | sed 's/ \([0-9a-f][0-9a-f]\)/0x\1, /g; s/, $/,/; s/^/   /'
     echo "};"
     echo
-    echo "}  // namespace kcmd"
+    echo "}  // namespace dosbox"
   } > "$2"
 }
-generate interp/dos_loader.asm interp/dos_loader_image.h kDosLoaderImage
-generate interp/dos_session.asm interp/dos_session_image.h kDosSessionImage
+generate dosbox/dos_loader.asm dosbox/dos_loader_image.h kDosLoaderImage
+generate dosbox/dos_session.asm dosbox/dos_session_image.h kDosSessionImage

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "interp/interpreter.h"
-#include "interp/termination_signals.h"
+#include "process/termination_signals.h"
 
 namespace {
 
@@ -47,6 +47,6 @@ int main(int argc, char** argv) {
   const char* log_path = std::getenv("KREC_LOG");
   if (log_path && *log_path) record(log_path, text);
   // As kcmd does: SIGTERM and SIGHUP go on to the program that the text starts.
-  kcmd::pass_on_termination_signals();
+  process::pass_on_termination_signals();
   return kcmd::run_command_text(text);
 }

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "interp/process.h"
+#include "process/process.h"
 #include "tests/support/scratch_directory.h"
 
 namespace kcmd {
@@ -16,11 +16,11 @@ class KcmdProgram : public ::testing::Test {
  protected:
   int kcmd(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), KCMD_TEST_KCMD);
-    return spawn_and_wait(KCMD_TEST_KCMD, arguments, out.file(), err.file());
+    return process::spawn_and_wait(KCMD_TEST_KCMD, arguments, out.file(), err.file());
   }
   // Through env(1), to give the interpreter a PATH of its own.
   int kcmd_with_path(const std::string& path, const std::string& text) {
-    return spawn_and_wait("/usr/bin/env", {"env", "PATH=" + path, KCMD_TEST_KCMD, "/c", text},
+    return process::spawn_and_wait("/usr/bin/env", {"env", "PATH=" + path, KCMD_TEST_KCMD, "/c", text},
                           out.file(), err.file());
   }
 
@@ -65,7 +65,7 @@ TEST_F(KcmdProgram, ExplainsHowToStartItWithoutSlashCAndText) {
     testing::CapturedStream own_err;
     std::vector<std::string> argv{KCMD_TEST_KCMD};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    EXPECT_EQ(spawn_and_wait(KCMD_TEST_KCMD, argv, out.file(), own_err.file()), 1);
+    EXPECT_EQ(process::spawn_and_wait(KCMD_TEST_KCMD, argv, out.file(), own_err.file()), 1);
     EXPECT_EQ(own_err.text(), usage);
   }
   EXPECT_EQ(out.text(), "");

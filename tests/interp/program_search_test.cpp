@@ -32,7 +32,7 @@ TEST(ProgramSearch, SearchesWorkingDirectoryThenPathInOrder) {
 class ProgramSearchInDirectory : public ::testing::Test {
  protected:
   testing::ScratchDirectory scratch;
-  DirectoryState directories;
+  dosfs::DirectoryState directories;
   static constexpr fs::perms kExecutable = fs::perms(0755);
 };
 

@@ -107,9 +107,9 @@ TEST_F(ProgramStart, TellsWhichFileItStarted) {
     testing::CapturedStream own_out;
     testing::CapturedStream own_err;
     std::string started;
-    Console console{own_out.file(), own_err.file()};
-    console.program_started = &started;
-    run_command_text(c.text, console);
+    process::CommandStreams streams{own_out.file(), own_err.file()};
+    streams.program_started = &started;
+    run_command_text(c.text, streams);
     EXPECT_EQ(started, c.started) << visible(c.text);
   }
   unsetenv("KORVANEL_DOSBOX");

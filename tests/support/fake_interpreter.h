@@ -18,7 +18,7 @@
 
 #include "driver/command_execution.h"
 #include "interp/command_line.h"
-#include "interp/dos_names.h"
+#include "dosfs/dos_names.h"
 #include "tests/support/fake_file_system.h"
 #include "testtools/scenario.h"
 
@@ -44,12 +44,12 @@ class FakeInterpreter : public CommandInterpreter {
  private:
   std::vector<std::string> matching(std::string_view name) const {
     std::vector<std::string> found;
-    if (!kcmd::has_wildcard(name)) {
+    if (!dosfs::has_wildcard(name)) {
       if (files_.has(name)) found.push_back(dos_key(name));
       return found;
     }
     for (const auto& [key, contents] : files_.files)
-      if (kcmd::matches_dos_pattern(name, key)) found.push_back(key);
+      if (dosfs::matches_dos_pattern(name, key)) found.push_back(key);
     return found;
   }
 

@@ -103,3 +103,12 @@ class CapturedStream {
 namespace kcmd {
 namespace testing = korvanel::testing;
 }  // namespace kcmd
+namespace dosfs {
+namespace testing = korvanel::testing;
+}  // namespace dosfs
+namespace process {
+namespace testing = korvanel::testing;
+}  // namespace process
+namespace dosbox {
+namespace testing = korvanel::testing;
+}  // namespace dosbox

@@ -1,0 +1,112 @@
+// DOS names looked up in the folders of a POSIX file system, with the folders' names
+// kept in memory between look-ups.
+//
+// Each component of a DOS name (`\` or `/` between them; a leading one starts at the
+// root) is matched case-insensitively in its folder, the exact spelling first, among
+// several other spellings the first in byte order. A name that is not there under its
+// exact spelling means knowing every name of the folder, and every command looks
+// along PATH and in the working directory, which may hold thousands of names; so a
+// folder is read once and its names are kept.
+//
+// How a kept listing stays true:
+// - Where the platform can watch a folder (Linux), it is told of every name that comes
+//   or goes, whoever makes the change: the driver itself, a sibling program, a command
+//   interpreter of COMSPEC, the user at another terminal. The listing is kept up to
+//   date change by change and never read again; a folder deleted, or replaced by
+//   another of the same name, or changes lost in a flood, make it read afresh.
+// - Elsewhere (or when no watch can be had), a listing is trusted while the folder's
+//   modification time stands as it was when it was read, and then only until the next
+//   change reported with note_change(), unless that time lay well before the reading:
+//   a file system's coarse clock can leave the time unchanged by a change made in the
+//   same tick.
+//   Whoever owns the object reports its own changes, the end of every program and
+//   every wait for the keyboard; on a watched folder such a report costs nothing.
+//
+// One object belongs to one run of the driver (its working-directory file system owns
+// it and lends it to the built-in interpreter), or to one command of the standalone
+// interpreter.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dosfs/folder_names.h"
+#include "dosfs/folder_watch.h"
+
+namespace dosfs {
+
+// What DOS calls a file: any entry but a folder. A link is followed to decide, so a
+// link to a folder is a folder; a broken link, a FIFO or a device is a file, which
+// IF EXIST sees and DEL removes (the entry itself, never what a link points to).
+bool is_file_entry(const std::filesystem::path& path);
+
+class DirectoryState {
+ public:
+  // Watches the folders it keeps where the platform can (FolderWatch::make()).
+  DirectoryState();
+  // With the given watch; null keeps every listing by the modification-time rule.
+  explicit DirectoryState(std::unique_ptr<FolderWatch> watch);
+  ~DirectoryState();
+  DirectoryState(const DirectoryState&) = delete;
+  DirectoryState& operator=(const DirectoryState&) = delete;
+
+  // The host path of an existing entry (file or folder) named by a DOS name relative
+  // to `dir`; nullopt when absent.
+  std::optional<std::filesystem::path> find_existing(const std::filesystem::path& dir,
+                                                     std::string_view dos_name);
+
+  // The existing file (is_file_entry) of that name; nullopt when absent or a folder.
+  std::optional<std::filesystem::path> find_file(const std::filesystem::path& dir,
+                                                 std::string_view dos_name);
+
+  // The host path for a DOS name: the existing entry when there is one, else the name
+  // as spelled (with `\` turned into `/`), for creating it; a new file in a folder that
+  // is there under another spelling goes into that folder.
+  std::filesystem::path host_path(const std::filesystem::path& dir, std::string_view dos_name);
+
+  // The files (is_file_entry) of the folder part of a DOS pattern (relative to `dir`)
+  // that the pattern's last component matches, sorted by name. A last component
+  // without wildcards is an exact name, found as find_file finds it (so it may name a
+  // file DOS could not hold): at most one file.
+  std::vector<std::filesystem::path> match_files(const std::filesystem::path& dir,
+                                                 std::string_view dos_pattern);
+
+  // Something may have changed what the folders hold (a file created, deleted or
+  // renamed, a program ended, a wait for the keyboard).
+  void note_change() { ++generation_; }
+
+ private:
+  struct Listing {
+    FolderNames names;
+    int watch = -1;  // -1: kept by the modification-time rule below
+    timespec modified{};
+    bool settled = false;       // unchanged for some seconds when it was read
+    unsigned long generation = 0;  // the note_change() count when last trusted
+  };
+  using FolderKey = std::pair<dev_t, ino_t>;
+
+  std::optional<std::filesystem::path> find_entry(const std::filesystem::path& dir,
+                                                  std::string_view name);
+  const FolderNames* names_of(const std::filesystem::path& dir);
+  Listing* kept(const struct stat& folder);
+  Listing& read_and_keep(const std::filesystem::path& dir, const struct stat& folder);
+  void take_changes();
+  void forget(std::map<FolderKey, Listing>::iterator listing);
+  void forget_all();
+
+  std::unique_ptr<FolderWatch> watch_;  // null: no watches on this platform
+  std::map<FolderKey, Listing> listings_;
+  std::map<int, FolderKey> watched_;
+  std::vector<FolderWatch::Change> changes_;
+  unsigned long generation_ = 1;
+};
+
+}  // namespace dosfs

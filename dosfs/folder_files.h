@@ -1,0 +1,35 @@
+// Opening the files that the driver and the interpreter read or write themselves, so
+// that what stands in the folder under a file's name cannot make a run hang, read for
+// ever or write outside the folder.
+//
+// Reading follows links and opens only a regular file: a FIFO would wait for a writer
+// for ever and a device such as /dev/zero never ends. The open itself never waits.
+//
+// Writing rewrites a regular file from its start (or appends to it) and creates a
+// regular file where the name is absent. Nothing else is opened for writing: not a
+// link that leads out of the folder or to nothing, not a FIFO, a device or a folder,
+// and no name whose folder part leads out of the working directory through a link.
+// A link that stays within the folder is followed. DOS had no links: such a name is
+// one the program cannot write, and it says so as for any other file it cannot open.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace dosfs {
+
+struct ReadOpen {
+  int fd = -1;           // open for reading, close-on-exec; -1 when refused
+  bool missing = false;  // no entry of that name at all (a broken link is an entry)
+};
+ReadOpen open_regular_for_reading(const std::filesystem::path& path);
+
+// Where writing or creating `path` would land once every link is followed; nullopt
+// (errno set) when nowhere, or when a name within the folder leads out of it.
+std::optional<std::string> write_landing(const std::filesystem::path& path);
+
+// -1 when refused or when the operating system refused (errno is set).
+int open_regular_for_writing(const std::filesystem::path& path, bool append);
+
+}  // namespace dosfs

@@ -1,0 +1,125 @@
+#include "process/termination_signals.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace process {
+namespace {
+
+// What the signal handler reads and writes: only lock-free objects of this type.
+volatile sig_atomic_t running_child = 0;  // the pid, 0 while none runs
+volatile sig_atomic_t passed_on = 0;      // the signal passed on to it, 0 none
+
+// The dispositions this process changed for itself; the programs it starts get the
+// default back (an ignored signal would be inherited across exec).
+bool broken_pipe_ignored_here = false;
+bool termination_handled_here[2] = {false, false};
+constexpr int kTerminationSignals[2] = {SIGTERM, SIGHUP};
+
+sigset_t termination_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kTerminationSignals) sigaddset(&set, sig);
+  return set;
+}
+
+// Async-signal-safe: ends this process by `sig` with its default action.
+[[noreturn]] void end_by(int sig) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(sig, &default_action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::kill(::getpid(), sig);
+  ::_exit(128 + sig);  // not reached: the default action of both signals ends the process
+}
+
+extern "C" void on_termination_signal(int sig) {
+  const int saved_errno = errno;
+  const pid_t child = running_child;
+  if (child == 0) end_by(sig);
+  if (passed_on == 0) passed_on = sig;
+  ::kill(child, sig);
+  errno = saved_errno;
+}
+
+}  // namespace
+
+void ignore_broken_pipe() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  ::sigaction(SIGPIPE, &ignore, &before);
+  if (before.sa_handler != SIG_IGN) broken_pipe_ignored_here = true;
+}
+
+void pass_on_termination_signals() {
+  struct sigaction handler {};
+  handler.sa_handler = on_termination_signal;
+  handler.sa_mask = termination_set();  // one handler at a time
+  handler.sa_flags = SA_RESTART;
+  for (int i = 0; i < 2; ++i) {
+    struct sigaction before {};
+    ::sigaction(kTerminationSignals[i], nullptr, &before);
+    if (before.sa_handler == SIG_IGN) continue;
+    ::sigaction(kTerminationSignals[i], &handler, nullptr);
+    termination_handled_here[i] = true;
+  }
+}
+
+ChildRun::ChildRun() {
+  const sigset_t held = termination_set();
+  ::pthread_sigmask(SIG_BLOCK, &held, &mask_before_);
+}
+
+ChildRun::~ChildRun() {
+  running_child = 0;
+  ::pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
+}
+
+void ChildRun::set_child_signals(posix_spawnattr_t& attributes, sigset_t to_default) const {
+  if (broken_pipe_ignored_here) sigaddset(&to_default, SIGPIPE);
+  for (int i = 0; i < 2; ++i) {
+    if (termination_handled_here[i]) sigaddset(&to_default, kTerminationSignals[i]);
+  }
+  posix_spawnattr_setsigdefault(&attributes, &to_default);
+  posix_spawnattr_setsigmask(&attributes, &mask_before_);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+void ChildRun::started(pid_t child) {
+  child_ = child;
+  running_child = child;
+  ::pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
+}
+
+int ChildRun::wait() {
+  siginfo_t info{};
+  while (::waitid(P_PID, child_, &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
+  }
+  // The child has ended but is not collected yet, so its pid cannot belong to another
+  // process: forget it with the signals held back, then collect it.
+  const sigset_t held = termination_set();
+  ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+  running_child = 0;
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(child_, &status, 0);
+  } while (waited == -1 && errno == EINTR);
+  child_ = 0;
+  if (const int sig = passed_on; sig != 0) {
+    std::fflush(nullptr);
+    end_by(sig);
+  }
+  return waited == -1 ? -1 : status;
+}
+
+}  // namespace process

@@ -1,0 +1,53 @@
+// The signals that would end a program which starts others and waits for them (the
+// driver, kcmd), and the dispositions the programs it starts get.
+//
+// SIGTERM and SIGHUP (a shutdown, a closed terminal) must not end the driver while a
+// sibling program runs: the sibling would go on writing into the folder after the
+// driver has gone. They are passed on to the running program; once it has ended, this
+// process ends by the same signal, so that its parent sees how it ended. Nothing else
+// runs on that path: no ending, no clean-up. With no program running it ends by the
+// signal at once.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+
+namespace process {
+
+// SIGPIPE ignored: a console that is gone (a closed pipe) shows up as a write that
+// fails and is reported, not as a silent death.
+void ignore_broken_pipe();
+
+// SIGTERM and SIGHUP passed on as above. A signal that was ignored when this is called
+// (under nohup, say) stays ignored, here and in the programs started.
+void pass_on_termination_signals();
+
+// One program between its start and its end, for spawn_and_wait. SIGTERM and SIGHUP
+// are held back from the construction until started(), so that one arriving in
+// between is passed on and not lost.
+class ChildRun {
+ public:
+  ChildRun();
+  ~ChildRun();
+  ChildRun(const ChildRun&) = delete;
+  ChildRun& operator=(const ChildRun&) = delete;
+
+  // The child gets back every disposition this process changed for itself (those in
+  // `to_default` too) and the signal mask this process had before.
+  void set_child_signals(posix_spawnattr_t& attributes, sigset_t to_default) const;
+
+  // From here on SIGTERM and SIGHUP go on to `child`.
+  void started(pid_t child);
+
+  // Waits until the child has ended and collects it; its wait status, or -1 when it
+  // cannot be waited for. When SIGTERM or SIGHUP came meanwhile, this process ends by
+  // it instead of returning.
+  int wait();
+
+ private:
+  sigset_t mask_before_{};
+  pid_t child_ = 0;
+};
+
+}  // namespace process
