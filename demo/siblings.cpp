@@ -19,7 +19,8 @@
 //             runs once more; next pass: REZUL.AUX and PRODAT.AUX
 //   RAFTEL    takes over TRACON.AUX: REZUL.AUX (a summary) and SLOJ.AUX (route 2)
 //   DOSKAL    CRTEZ.AUX from REZUL.AUX; PEMRUD CRTEZB.AUX from IZVOR.AUX
-//   QUIMBATE  with -D: VIDEOXXX.AUX, a text picture of the grid with the tracer points
+//   QUIMBATE  with -D: VIDEOXXX.AUX, a text picture of the grid with the tracer points,
+//             which also says how many of the survey's points fell outside the grid
 //   CAVEND    keeps DOMAIN.AUX, IZVOR.AUX and SLOJ.AUX as *.SAV, which the final wipe
 //             of *.AUX spares, and leaves POLUPO.AUX
 //   TIVOR 10  (at start-up) brings the *.SAV copies back as *.AUX, so that route 3
@@ -27,6 +28,9 @@
 //   MELDOR, VERNO2, VERNO3, HOLTUR  print what they stand for
 //
 // Text files are written with CR LF line ends, as the DOS programs wrote them.
+//
+// demo/dos/ holds most of these parts again as real DOS programs, which do the same
+// byte for byte; scripts/demo.sh dos runs the package with them.
 
 #include <algorithm>
 #include <cctype>
@@ -164,6 +168,39 @@ std::optional<std::vector<TracerPoint>> read_tracer_points() {
   return points;
 }
 
+// A point row of the survey, as the driver's import tells one: "S," or "B", any
+// character but "C", and ",". (A row the import cannot read ends the run before the
+// picture is drawn, so the rows that remain are rows the import skips.)
+bool is_survey_point_row(std::string_view line) {
+  return line.starts_with("S,") || (line.size() >= 3 && line[0] == 'B' && line[1] != 'C' && line[2] == ',');
+}
+
+// How many points the import read from the survey that DOMAIN.AUX names: the point
+// rows among the lines after the heading, at most 100 in the first 1001 lines; nothing
+// when the survey cannot be found.
+std::optional<std::size_t> count_survey_points() {
+  const std::optional<Lines> domain = read_lines("DOMAIN.AUX");
+  if (!domain || domain->empty()) return std::nullopt;
+  const std::string survey = trimmed(std::string_view((*domain)[0]).substr(0, 30));
+  if (survey.empty()) return std::nullopt;
+  const std::optional<fs::path> file = find_entry(".", survey);
+  if (!file) return std::nullopt;
+  const std::optional<Lines> lines = read_lines(file->string());
+  if (!lines) return std::nullopt;
+  constexpr std::size_t kLinesExamined = 1000, kMostPoints = 100;
+  std::size_t points = 0;
+  for (std::size_t n = 1; n < lines->size() && n <= kLinesExamined && points < kMostPoints; ++n)
+    points += is_survey_point_row((*lines)[n]);
+  return points;
+}
+
+// "4 of the 10 survey points fell outside the grid" when the import left some out of
+// TRACON.AUX, otherwise nothing: the driver itself says it only in its trace.
+std::string outside_note(std::size_t inside, std::optional<std::size_t> survey_points) {
+  if (!survey_points || *survey_points <= inside) return {};
+  return format("%zu of the %zu survey points fell outside the grid", *survey_points - inside, *survey_points);
+}
+
 // The mark of the n-th point (n from 1) in the picture.
 char point_mark(std::size_t n) {
   static constexpr std::string_view kMarks = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -173,14 +210,19 @@ char point_mark(std::size_t n) {
 // A picture of the grid frame, one character per node (per block of nodes when the
 // grid is larger than a screen), y upwards, every tracer point marked at its nearest
 // node, and a legend of the points.
-Lines draw_picture(const Grid& grid, const std::vector<TracerPoint>& points) {
+Lines draw_picture(const Grid& grid, const std::vector<TracerPoint>& points,
+                   std::optional<std::size_t> survey_points) {
   const int step_x = (grid.nx + 69) / 70, step_y = (grid.ny + 39) / 40;
   const int columns = (grid.nx + step_x - 1) / step_x, rows = (grid.ny + step_y - 1) / step_y;
   std::vector<std::string> cells(rows, std::string(columns, '.'));
+  std::vector<bool> drawn(points.size());
+  bool shared = false;
   for (std::size_t k = 0; k < points.size(); ++k) {
     const int i = nearest_node(points[k].gx), j = nearest_node(points[k].gy);
     if (i < 1 || i > grid.nx || j < 1 || j > grid.ny) continue;
+    drawn[k] = true;
     char& cell = cells[(j - 1) / step_y][(i - 1) / step_x];
+    shared = shared || cell != '.';
     cell = cell == '.' ? point_mark(k + 1) : '*';
   }
 
@@ -203,14 +245,17 @@ Lines draw_picture(const Grid& grid, const std::vector<TracerPoint>& points) {
   }
   picture.push_back(axis);
   picture.push_back("");
+  if (const std::string outside = outside_note(points.size(), survey_points); !outside.empty())
+    picture.push_back(outside + " and are not drawn.");
   picture.push_back(format("%zu tracer points inside the frame:", points.size()));
   picture.push_back(" mark   grid x   grid y    node     concentration");
   for (std::size_t k = 0; k < points.size(); ++k) {
     const TracerPoint& p = points[k];
     picture.push_back(format("   %c  %7.2f  %7.2f   (%2d,%2d)   %.6g", point_mark(k + 1), p.gx, p.gy,
-                             nearest_node(p.gx), nearest_node(p.gy), p.concentration));
+                             nearest_node(p.gx), nearest_node(p.gy), p.concentration) +
+                      (drawn[k] ? "" : "   (not drawn: its node is off the frame)"));
   }
-  picture.push_back("(* marks a place shared by several points)");
+  if (shared) picture.push_back("(* marks a place shared by several points)");
   return picture;
 }
 
@@ -229,7 +274,7 @@ void tivor(const std::string& name, const std::string& number) {
     const std::string kept = std::string(base) + ".SAV";
     if (!exists(kept)) continue;
     copy_file(kept, std::string(base) + ".AUX");
-    restored += " " + std::string(base) + ".AUX";
+    restored.append(" ").append(base).append(".AUX");
   }
   say(name, restored.empty() ? "no domain kept from an earlier run" : "domain of the last run restored:" + restored);
 }
@@ -391,8 +436,10 @@ void quimbate(const std::string& name, const std::string& option) {
   const std::optional<Grid> grid = read_grid();
   const std::optional<std::vector<TracerPoint>> points = read_tracer_points();
   if (!grid || !points) return say(name, "no grid or no tracer points - no picture");
-  write_lines("VIDEOXXX.AUX", draw_picture(*grid, *points));
-  say(name, format("VIDEOXXX.AUX: picture of %zu tracer points", points->size()));
+  const std::optional<std::size_t> survey_points = count_survey_points();
+  write_lines("VIDEOXXX.AUX", draw_picture(*grid, *points, survey_points));
+  const std::string outside = outside_note(points->size(), survey_points);
+  say(name, format("VIDEOXXX.AUX: picture of %zu tracer points", points->size()) + (outside.empty() ? "" : "; " + outside));
 }
 
 void cavend(const std::string& name, const std::string&) {
@@ -401,7 +448,7 @@ void cavend(const std::string& name, const std::string&) {
     const std::string file = std::string(base) + ".AUX";
     if (!exists(file)) continue;
     copy_file(file, std::string(base) + ".SAV");
-    kept += " " + std::string(base) + ".SAV";
+    kept.append(" ").append(base).append(".SAV");
   }
   touch("POLUPO.AUX");
   say(name, kept.empty() ? "no domain to keep" : "domain kept for route 3:" + kept);

@@ -2,12 +2,18 @@
 // copy of demo/package, the demo sibling programs first on PATH, as scripts/demo.sh
 // runs it. Each sibling prints one line "NAME: ..." so the console shows the chain
 // that ran; the picture ILLUS0.LST is checked against the points worked out here from
-// the survey file and the domain and grid files that the run kept.
+// the survey file and the domain and grid files that the run kept. The DOS demo's
+// programs (demo/dos, in dos-bin beside bin) must do what the host ones do, run
+// through the real emulator.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -63,16 +69,26 @@ class DemoRun {
   const fs::path& work() const { return work_; }
   std::string contents(const std::string& name) const { return read_file(work_ / name); }
 
-  RunResult run(std::string input) const {
+  RunOptions options(std::string input, const fs::path& bin = kDemoBin) const {
     RunOptions options;
     options.program = korvanel_binary();
     options.working_dir = work_;
     options.env["COMSPEC"] = std::nullopt;  // the built-in interpreter
-    options.env["PATH"] = path_with_first(kDemoBin);
+    options.env["PATH"] = path_with_first(bin);
     options.stdin_mode = Stdin::Bytes;
     options.stdin_bytes = std::move(input);
-    return e2e::run(options);
+    return options;
   }
+  RunResult run(std::string input) const { return e2e::run(options(std::move(input))); }
+
+  // Every file of the working directory with its bytes ("DOC/FRAME.BAY").
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& [name, state] : snapshot_tree(work_))
+      if (state.kind == EntryState::Kind::File) files[name] = state.bytes;
+    return files;
+  }
+  const fs::path& scratch() const { return scratch_.path(); }
 
  private:
   ScratchDir scratch_;
@@ -206,6 +222,15 @@ TEST_F(Demo, Route2DrawsExactlyThePointsThatFallOnTheGrid) {
   ASSERT_LT(expected.size(), survey.size()) << "the demo should show points falling outside the grid";
 
   const std::vector<std::string> picture = lines_of(demo.contents("ILLUS0.LST"));
+  // The points left out are counted: in the picture and on QUIMBATE's console line.
+  const std::string outside = std::to_string(survey.size() - expected.size()) + " of the " +
+                              std::to_string(survey.size()) + " survey points fell outside the grid";
+  EXPECT_NE(std::find(picture.begin(), picture.end(), outside + " and are not drawn."), picture.end())
+      << demo.contents("ILLUS0.LST");
+  EXPECT_NE(result.out.find("QUIMBATE: VIDEOXXX.AUX: picture of " + std::to_string(expected.size()) +
+                            " tracer points; " + outside + "\n"),
+            std::string::npos)
+      << result.out;
   const std::vector<LegendRow> legend = legend_rows(picture);
   ASSERT_EQ(legend.size(), expected.size()) << demo.contents("ILLUS0.LST");
   EXPECT_EQ(marks_drawn(picture), expected.size()) << demo.contents("ILLUS0.LST");
@@ -220,6 +245,34 @@ TEST_F(Demo, Route2DrawsExactlyThePointsThatFallOnTheGrid) {
     EXPECT_EQ(got.j, want.j);
     EXPECT_NEAR(got.concentration, want.concentration, 1e-6 * std::abs(want.concentration));
     EXPECT_EQ(drawn_at(picture, want.i, want.j), want.mark);
+  }
+}
+
+// The legend explains "*" only where the picture draws one: where two points share a
+// place. An extra survey row near the first point (0.05 cells a survey unit) shares its node.
+TEST_F(Demo, TheLegendExplainsTheStarOnlyWhenOneIsDrawn) {
+  static const std::string kStarNote = "(* marks a place shared by several points)";
+  struct Case {
+    const char* name;
+    const char* extra_row;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"the demo's survey: every point a place of its own", "", false},
+      {"a second point at the first one's node", "S,62,42,1.5\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoRun demo;
+    write_file(demo.work() / "SURVEY.DAT", demo.contents("SURVEY.DAT") + c.extra_row);
+    ASSERT_EQ(demo.run("2\n").exit_code, 0);
+    const std::vector<std::string> picture = lines_of(demo.contents("ILLUS0.LST"));
+    const std::vector<LegendRow> legend = legend_rows(picture);
+    ASSERT_FALSE(legend.empty()) << demo.contents("ILLUS0.LST");
+    const bool star_drawn = drawn_at(picture, legend.front().i, legend.front().j) == '*';
+    EXPECT_EQ(star_drawn, c.shared) << demo.contents("ILLUS0.LST");
+    EXPECT_EQ(std::find(picture.begin(), picture.end(), kStarNote) != picture.end(), c.shared)
+        << demo.contents("ILLUS0.LST");
   }
 }
 
@@ -279,6 +332,76 @@ TEST_F(Demo, TheDriverNoticesWhatTheSiblingsReport) {
     EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
     EXPECT_FALSE(fs::exists(demo.work() / "ILLUS0.LST"));
     EXPECT_FALSE(fs::exists(demo.work() / "DOMAIN.SAV"));
+  }
+}
+
+// ---- the DOS demo
+
+// Where the DOS demo's programs are: beside bin/, in dos-bin/; the host ones are links.
+fs::path dos_demo_bin() { return fs::path(kDemoBin).parent_path() / "dos-bin"; }
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder(rest.substr(0, colon));
+    if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+// Each program line of a run trace: the program's name and whether it ran as a DOS
+// program.
+std::vector<std::pair<std::string, bool>> programs_in_trace(const std::string& trace) {
+  static const std::regex kProgram(R"(^ *[0-9.]+ program  ([A-Z0-9]+\.EXE), )");
+  std::vector<std::pair<std::string, bool>> programs;
+  std::smatch match;
+  for (const std::string& line : lines_of(trace))
+    if (std::regex_search(line, match, kProgram))
+      programs.emplace_back(match[1], line.find(", a DOS program): ") != std::string::npos);
+  return programs;
+}
+
+// The same routes with the DOS programs as with the host ones: the same console bytes,
+// the same files with the same bytes. Route 3 after route 2 has TIVOR.EXE bring back
+// the kept domain. The trace shows that every program not linked to the host stand-in
+// ran under the emulator.
+TEST_F(Demo, TheDosProgramsDoWhatTheHostOnesDo) {
+  if (!fs::is_directory(dos_demo_bin())) GTEST_SKIP() << "nasm was not found when the demo was built";
+  if (!on_path("dosbox")) GTEST_SKIP() << "dosbox is not on PATH (scripts/ensure-packages.sh demo-dos installs it)";
+  const std::vector<std::vector<std::string>> sequences = {{"1\nY\n"}, {"2\n", "3\n"}};
+  for (const std::vector<std::string>& inputs : sequences) {
+    DemoRun host, dos;
+    for (std::size_t n = 0; n < inputs.size(); ++n) {
+      SCOPED_TRACE("input " + visible(inputs[n]));
+      const RunResult expected = host.run(inputs[n]);
+      ASSERT_EQ(expected.exit_code, 0) << expected;
+      RunOptions options = dos.options(inputs[n], dos_demo_bin());
+      const fs::path trace = dos.scratch() / ("trace-" + std::to_string(n));
+      options.env["KORVANEL_TRACE"] = trace.string();
+      options.env["TMPDIR"] = dos.scratch().string();
+      options.env["DISPLAY"] = ":97";  // a display that is not there: no window is tried
+      options.env["KORVANEL_DOSBOX"] = std::nullopt;
+      options.env["KORVANEL_DOSBOX_WINDOW"] = std::nullopt;
+      options.env["KORVANEL_DOSBOX_CONF"] = std::nullopt;
+      options.timeout = std::chrono::seconds(120);
+      const RunResult actual = e2e::run(options);
+      ASSERT_TRUE(actual.exited()) << actual;
+      EXPECT_EQ(actual.exit_code, 0) << actual;
+      EXPECT_TRUE(same_texts(lines_of(actual.out), lines_of(expected.out)));
+      EXPECT_TRUE(actual.out == expected.out) << "the console bytes differ beyond the lines' texts";
+      EXPECT_EQ(actual.err, expected.err);
+      EXPECT_EQ(dos.files(), host.files());
+
+      std::size_t dos_programs = 0;
+      for (const auto& [name, ran_as_dos] : programs_in_trace(read_file(trace))) {
+        EXPECT_EQ(ran_as_dos, !fs::is_symlink(dos_demo_bin() / name)) << name;
+        dos_programs += ran_as_dos;
+      }
+      EXPECT_GT(dos_programs, 5u) << read_file(trace);
+    }
   }
 }
 
