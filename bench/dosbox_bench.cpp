@@ -28,7 +28,7 @@
 #include "bench/child_run.h"
 #include "bench/figures.h"
 #include "driver/host_interpreter.h"
-#include "dosbox/dosbox_bridge.h"
+#include "dosbox/session_protocol.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   const fs::path bin = root / "bin", work = root / "work", conf = root / "dosbox.conf";
   fs::create_directories(bin);
   for (const char* name : kSiblings) fs::copy_file(DOS_STANDIN_COM, bin / name);
-  std::ofstream(conf) << dosbox::configuration(root / "capture");
+  std::ofstream(conf) << dosbox::configuration((root / "capture").string());
   std::ofstream(root / "input") << "1\nY\n";
   std::string batch = "@echo off\r\n";
   for (const auto& program : kRoute1Programs)

@@ -38,7 +38,9 @@ constexpr const char* kTrue = "/bin/true";
 // As the driver carries it out: with its view of the folders kept from command to command.
 int conditional_delete() {
   static dosfs::DirectoryState directories;
-  return kcmd::run_command_text("IF EXIST LOSE.AUX DEL LOSE.AUX", directories, {stdout, stderr});
+  static dosbox::DosSession dos_session(dosbox::EmulatorSettings::from_environment());
+  return kcmd::run_command_text("IF EXIST LOSE.AUX DEL LOSE.AUX", kcmd::InterpreterState{directories, dos_session},
+                                {stdout, stderr});
 }
 
 void conditional_delete_absent(benchmark::State& state) {

@@ -1,23 +1,30 @@
-; The session server: runs inside one emulator kept for a whole run of the driver and
-; starts each DOS program the bridge asks for, as the loader (dos_loader.asm) does for a
-; single one. A .COM image, assembled with `nasm -f bin`; the bridge keeps its bytes in
-; dosbox/dos_session_image.h.
+; The session server: runs inside the emulator the bridge keeps for a run of the driver
+; (for kcmd's one command, a session of one program) and starts each DOS program the
+; bridge asks for: its command tail byte for byte (DOSBox's own shell would trim
+; trailing blanks and take RD.EXE for its RD), its two file control blocks filled as
+; COMMAND.COM fills them, its exit code recorded. A .COM image, assembled with
+; `nasm -f bin`; the bridge keeps its bytes in dosbox/dos_session_image.h.
 ;
 ; A request is the file Y:\REQ.BIN, put there whole (written under another name and
 ; renamed):
 ;
 ;   byte 0      its number; a request whose number equals the last one is done already
 ;   byte 1      flags: bit 0 = standard input from NUL, output to Y:\OUT.TXT, errors to
-;               Y:\ERR.TXT; bit 1 = end the session
-;   byte 2      how many drives follow; bytes 3 on: the drives (0 = A:), each rescanned
-;               before the program starts, since the emulator keeps a cache of every
-;               drive's directory and would not see what the host changed meanwhile
+;               Y:\ERR.TXT; bit 1 = end the session; bit 2 = errors to Y:\OUT.TXT too,
+;               in the order written, when both go to the same place on the host
+;   byte 2      how many drives follow (at most 13); bytes 3 on: the drives (0 = A:),
+;               each rescanned before the program starts, since the emulator keeps a
+;               cache of every drive's directory and would not see what the host changed
+;   bytes 16-31    the request's token, sixteen bytes the answer repeats
 ;   bytes 32-159   the command tail, as at offset 80h of a PSP
 ;   bytes 160-     the program to start, ASCIIZ
 ;
-; The answer is Y:\STATUS.BIN: the request's number, then the exit word (two bytes), or
-; "E" and DOS's error code (a word) when the program could not be started. The program
-; starts with C:\ as the current directory, as with an emulator of its own.
+; The request is deleted once read, so that the program started cannot learn its token
+; and forge the answer. The answer is Y:\STATUS.BIN: the request's number and token,
+; then the exit word (two bytes), or "E" and DOS's error code (a word) when the program
+; could not be started. The program starts with C:\ as the current directory. When the
+; answer cannot be written (the host's disk is full) the server ends the session, so
+; that the bridge sees the emulator end instead of waiting for an answer.
 ;
 ; Between requests the server polls: at full speed for a second after a program ended
 ; (the driver's next program is usually at hand), then once a timer tick, halting in
@@ -67,6 +74,9 @@ poll:
         jc no_request
         cmp cx, 161
         jb no_request
+        mov dx, request_name
+        mov ah, 41h
+        int 21h
         mov al, [request]
         cmp al, [last_number]
         je no_request
@@ -150,9 +160,18 @@ rescanned:
         mov dx, out_name
         mov cx, 1
         call create_onto
+        test byte [request + 1], 4
+        jnz errors_with_output
         mov dx, err_name
         mov cx, 2
         call create_onto
+        jmp parse_names
+errors_with_output:
+        mov bx, 1
+        mov cx, 2
+        mov ah, 46h
+        int 21h
+        jc failed
 
 parse_names:
         mov si, tail + 1
@@ -175,14 +194,14 @@ parse_names:
         jc failed
         mov ah, 4Dh
         int 21h
-        mov [status + 1], ax
-        mov cx, 3
+        mov [status + 17], ax
+        mov cx, 19
         jmp answer
 
 failed:
-        mov byte [status + 1], 'E'
-        mov [status + 2], ax
-        mov cx, 4
+        mov byte [status + 17], 'E'
+        mov [status + 18], ax
+        mov cx, 20
 
 answer:
         ; The program's output is closed (and so on the host's disk) before the answer.
@@ -202,21 +221,33 @@ answer:
         pop cx
         mov al, [request]
         mov [status], al
-        mov bp, cx
+        mov si, request + 16
+        mov di, status + 1
+        push cx
+        mov cx, 16
+        cld
+        rep movsb
+        pop bp
         mov dx, status_name
         xor cx, cx
         mov ah, 3Ch
         int 21h
-        jc answered
+        jc no_answer
         mov bx, ax
         mov cx, bp
         mov dx, status
         mov ah, 40h
         int 21h
+        jc no_answer
+        cmp ax, bp
+        jne no_answer
         mov ah, 3Eh
         int 21h
-answered:
+        jc no_answer
         ret
+no_answer:
+        mov ax, 4C01h
+        int 21h
 
 ; DOS keeps only CS and IP across a program it ran; the carry flag is kept here.
 restore_segments:
@@ -243,9 +274,13 @@ move_handle:
         mov bx, ax
         mov ah, 46h
         int 21h
+        jc move_failed
         mov ah, 3Eh
         int 21h
         ret
+move_failed:
+        pop bx                  ; leave the caller for the answer
+        jmp failed
 create_failed:
         pop bx                  ; leave create_onto's caller for the answer
         jmp failed
@@ -282,4 +317,4 @@ saved_out       equ saved_in + 2
 saved_err       equ saved_out + 2
 since           equ saved_err + 2
 status          equ since + 2
-stack_top       equ status + 6 + 512
+stack_top       equ status + 20 + 512

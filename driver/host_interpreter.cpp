@@ -52,7 +52,7 @@ std::int32_t HostInterpreter::run(std::string_view command_text) {
   process::CommandStreams streams{stdout, stderr};
   program_started_.clear();
   streams.program_started = &program_started_;
-  const int status = kcmd::run_command_text(command_text, directories_, streams);
+  const int status = kcmd::run_command_text(command_text, kcmd::InterpreterState{directories_, dos_session_}, streams);
   std::fflush(nullptr);
   return status;
 }

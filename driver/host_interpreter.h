@@ -11,7 +11,7 @@
 
 #include "driver/command_execution.h"
 #include "dosfs/directory_state.h"
-#include "dosbox/dosbox_bridge.h"
+#include "dosbox/dos_session.h"
 
 namespace korvanel {
 
@@ -19,7 +19,8 @@ class HostInterpreter : public CommandInterpreter {
  public:
   // The built-in interpreter looks at the folders through `directories`, the driver's
   // own view of them, kept for the whole run.
-  explicit HostInterpreter(dosfs::DirectoryState& directories) : directories_(directories) {}
+  explicit HostInterpreter(dosfs::DirectoryState& directories)
+      : directories_(directories), dos_session_(dosbox::EmulatorSettings::from_environment()) {}
   std::int32_t run(std::string_view command_text) override;
   // The program chosen at the first command (its path), or the built-in interpreter
   // with the program file it started for the last command.
@@ -32,7 +33,7 @@ class HostInterpreter : public CommandInterpreter {
   // The program file the built-in interpreter started for the last command, if any.
   std::string program_started_;
   // The built-in interpreter's DOS programs share one emulator for the whole run.
-  dosbox::KeptDosSession dos_session_;
+  dosbox::DosSession dos_session_;
 };
 
 // The interpreter program that would run a command now; nullopt for the built-in one.

@@ -13,7 +13,6 @@
 #include "interp/command_line.h"
 #include "dosfs/dos_name_rules.h"
 #include "dosfs/folder_files.h"
-#include "dosbox/dosbox_bridge.h"
 #include "interp/messages.h"
 #include "process/process.h"
 #include "interp/program_search.h"
@@ -22,24 +21,26 @@ namespace kcmd {
 
 namespace {
 
-int run_program(std::string_view command, std::string_view tail, dosfs::DirectoryState& directories,
+int run_program(std::string_view command, std::string_view tail, const InterpreterState& state,
                 const process::CommandStreams& streams) {
   const char* path_variable = std::getenv("PATH");
-  const ProgramSearch search = find_program(command, path_variable ? path_variable : "", directories);
+  const ProgramSearch search = find_program(command, path_variable ? path_variable : "", state.directories);
   if (search.executable) {
     const std::string program = search.executable->string();
     if (streams.program_started) *streams.program_started = program;
     std::vector<std::string> argv{program};
     for (std::string& argument : program_arguments(tail)) argv.push_back(std::move(argument));
     const int status = process::spawn_and_wait(program, argv, streams.out, streams.err);
-    directories.note_change();  // the program may have changed anything
+    state.directories.note_change();  // the program may have changed anything
     if (status == -1) return fail(streams, messages::cannot_execute(command, std::strerror(errno)));
     return status;
   }
   if (search.dos_program) {
     if (streams.program_started) *streams.program_started = search.dos_program->string() + ", a DOS program";
-    const int status = dosbox::run_dos_program(*search.dos_program, command, tail, streams);
-    directories.note_change();  // the program may have changed anything
+    std::string not_run;
+    const int status = state.dos_session.run(*search.dos_program, command, tail, streams, &not_run);
+    if (streams.program_started && !not_run.empty()) *streams.program_started += ", not run: " + not_run;
+    state.directories.note_change();  // the program may have changed anything
     return status;
   }
   if (search.not_executable)
@@ -49,20 +50,20 @@ int run_program(std::string_view command, std::string_view tail, dosfs::Director
 
 // IF EXIST: a device name is there as DOS's devices are; a file name when it matches
 // a file.
-bool condition_holds(const IfExist& condition, dosfs::DirectoryState& directories) {
-  const bool exists = dosfs::dos_device(condition.name) ? dosfs::device_is_there(condition.name, directories)
-                                                 : !directories.match_files(".", condition.name).empty();
+bool condition_holds(const IfExist& condition, const InterpreterState& state) {
+  const bool exists = dosfs::dos_device(condition.name) ? dosfs::device_is_there(condition.name, state.directories)
+                                                 : !state.directories.match_files(".", condition.name).empty();
   return exists != condition.negated;
 }
 
-int run_line(std::string_view command, std::string_view tail, dosfs::DirectoryState& directories,
+int run_line(std::string_view command, std::string_view tail, const InterpreterState& state,
              const process::CommandStreams& streams) {
   // IF after IF: each condition is read once, left to right, so however deep the
   // nesting the text is read in one pass and nothing of it is copied.
   while (equals_keyword(command, "IF")) {
     const std::optional<IfExist> condition = parse_if_exist(tail);
     if (!condition) return fail(streams, messages::kSyntaxError);
-    if (!condition_holds(*condition, directories)) return 0;
+    if (!condition_holds(*condition, state)) return 0;
     const CommandWord next = split_command_word(condition->command_text);
     command = next.command;
     tail = next.tail;
@@ -73,33 +74,33 @@ int run_line(std::string_view command, std::string_view tail, dosfs::DirectorySt
     return words.empty() ? 0 : fail(streams, messages::naming(messages::kBadCommand, words.front()));
   }
   if (equals_keyword(command, "DEL") || equals_keyword(command, "ERASE"))
-    return delete_files(builtin_arguments(tail), directories, streams);
+    return delete_files(builtin_arguments(tail), state.directories, streams);
   if (equals_keyword(command, "REN") || equals_keyword(command, "RENAME"))
-    return rename_file(builtin_arguments(tail), directories, streams);
-  if (equals_keyword(command, "DIR")) return list_directory(builtin_arguments(tail), directories, streams);
-  return run_program(command, tail, directories, streams);
+    return rename_file(builtin_arguments(tail), state.directories, streams);
+  if (equals_keyword(command, "DIR")) return list_directory(builtin_arguments(tail), state.directories, streams);
+  return run_program(command, tail, state, streams);
 }
 
 // Runs the line with its standard output going to `output`, which is closed after.
 int run_line_into(std::FILE* output, bool output_is_file, const CommandLine& line,
-                  dosfs::DirectoryState& directories, const process::CommandStreams& streams) {
+                  const InterpreterState& state, const process::CommandStreams& streams) {
   process::CommandStreams redirected = streams;
   redirected.out = output;
   redirected.out_is_file = output_is_file;
-  const int status = run_line(line.command, line.tail, directories, redirected);
+  const int status = run_line(line.command, line.tail, state, redirected);
   std::fclose(output);
   return status;
 }
 
 // Output into a device: NUL swallows it, CON is the console the output goes to anyway;
 // the printer and serial ports are not there, and DOS's write to them fails.
-int run_into_device(std::string_view device, const CommandLine& line, dosfs::DirectoryState& directories,
+int run_into_device(std::string_view device, const CommandLine& line, const InterpreterState& state,
                     const process::CommandStreams& streams) {
-  if (device == "CON") return run_line(line.command, line.tail, directories, streams);
+  if (device == "CON") return run_line(line.command, line.tail, state, streams);
   if (device != "NUL") return fail(streams, messages::write_fault(device));
   std::FILE* nul = std::fopen("/dev/null", "wb");
   if (nul == nullptr) return fail(streams, messages::naming(messages::kFileCreationError, *line.output_file));
-  return run_line_into(nul, /*output_is_file=*/false, line, directories, streams);
+  return run_line_into(nul, /*output_is_file=*/false, line, state, streams);
 }
 
 }  // namespace
@@ -108,31 +109,32 @@ int run_command_text(std::string_view text) { return run_command_text(text, {std
 
 int run_command_text(std::string_view text, const process::CommandStreams& streams) {
   dosfs::DirectoryState directories;
-  return run_command_text(text, directories, streams);
+  dosbox::DosSession dos_session(dosbox::EmulatorSettings::from_environment());
+  return run_command_text(text, InterpreterState{directories, dos_session}, streams);
 }
 
-int run_command_text(std::string_view text, dosfs::DirectoryState& directories, const process::CommandStreams& streams) {
+int run_command_text(std::string_view text, const InterpreterState& state, const process::CommandStreams& streams) {
   // DOS holds a command line of at most 127 characters; what is typed beyond is lost.
   const CommandLine line = split_command_line(text.substr(0, kLongestCommandLine));
-  if (!line.output_file) return run_line(line.command, line.tail, directories, streams);
+  if (!line.output_file) return run_line(line.command, line.tail, state, streams);
   if (line.output_file->empty()) return fail(streams, messages::kSyntaxError);
   if (const std::optional<std::string> device = dosfs::dos_device(*line.output_file)) {
-    if (!dosfs::device_is_there(*line.output_file, directories))
+    if (!dosfs::device_is_there(*line.output_file, state.directories))
       return fail(streams, messages::naming(messages::kFileCreationError, *line.output_file));
-    return run_into_device(*device, line, directories, streams);
+    return run_into_device(*device, line, state, streams);
   }
 
   // DOS creates (or empties) the file before the command runs, whatever it does.
   // Only into a regular file of the folder, or a new one: never through a link out of
   // the folder, never into a FIFO that would wait for a reader.
-  const int fd = dosfs::open_regular_for_writing(directories.host_path(".", *line.output_file), line.append_output);
-  directories.note_change();
+  const int fd = dosfs::open_regular_for_writing(state.directories.host_path(".", *line.output_file), line.append_output);
+  state.directories.note_change();
   std::FILE* output = fd < 0 ? nullptr : ::fdopen(fd, line.append_output ? "ab" : "wb");
   if (output == nullptr) {
     if (fd >= 0) ::close(fd);
     return fail(streams, messages::naming(messages::kFileCreationError, *line.output_file));
   }
-  return run_line_into(output, /*output_is_file=*/true, line, directories, streams);
+  return run_line_into(output, /*output_is_file=*/true, line, state, streams);
 }
 
 }  // namespace kcmd

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "dosbox/dos_session.h"
 #include "dosfs/directory_state.h"
 #include "process/command_streams.h"
 
@@ -21,15 +22,21 @@ namespace kcmd {
 // The longest command line DOS holds; the interpreter drops what stands beyond.
 inline constexpr std::size_t kLongestCommandLine = 127;
 
+// What the interpreter keeps from one command to the next (the driver, for its whole
+// run): the folders as it last read them, and the emulator its DOS programs run in.
+struct InterpreterState {
+  dosfs::DirectoryState& directories;
+  dosbox::DosSession& dos_session;
+};
+
 // Returns the status of the command: for a program the exit word of spawn_and_wait
 // (its exit code in the low byte, how it ended in the high byte); 0 for a built-in
 // command that succeeded; 1 for one that failed or a program that could not be found
-// or started. The folders are looked at through `directories`, which the caller keeps
-// from one command to the next (the driver, for its whole run).
-int run_command_text(std::string_view text, dosfs::DirectoryState& directories, const process::CommandStreams& streams);
+// or started.
+int run_command_text(std::string_view text, const InterpreterState& state, const process::CommandStreams& streams);
 
-// The same with folders looked at afresh, as the standalone interpreter carries out
-// its one command.
+// The same with folders looked at afresh and an emulator of its own, as the standalone
+// interpreter carries out its one command.
 int run_command_text(std::string_view text);
 int run_command_text(std::string_view text, const process::CommandStreams& streams);
 

@@ -5,6 +5,7 @@
 #include "interp/command_line.h"
 #include "dosbox/dos_program.h"
 #include "process/process.h"
+#include "process/search_path.h"
 
 namespace kcmd {
 namespace fs = std::filesystem;
@@ -25,14 +26,7 @@ ProgramNames program_names(std::string_view command_word) {
 
 std::vector<fs::path> program_directories(std::string_view path_variable) {
   std::vector<fs::path> folders{fs::path(".")};
-  std::size_t pos = 0;
-  while (!path_variable.empty()) {
-    const std::size_t colon = path_variable.find(':', pos);
-    const std::string_view entry = path_variable.substr(pos, colon - pos);
-    folders.emplace_back(entry.empty() ? fs::path(".") : fs::path(entry));
-    if (colon == std::string_view::npos) break;
-    pos = colon + 1;
-  }
+  for (fs::path& folder : process::path_folders(path_variable)) folders.push_back(std::move(folder));
   return folders;
 }
 

@@ -51,6 +51,11 @@ extern "C" void on_termination_signal(int sig) {
 
 }  // namespace
 
+void end_by_signal(int sig) {
+  std::fflush(nullptr);
+  end_by(sig);
+}
+
 void ignore_broken_pipe() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -92,6 +97,28 @@ void ChildRun::set_child_signals(posix_spawnattr_t& attributes, sigset_t to_defa
   posix_spawnattr_setsigdefault(&attributes, &to_default);
   posix_spawnattr_setsigmask(&attributes, &mask_before_);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+void ChildRun::reset_signals_in_forked_child(sigset_t to_default) const {
+  if (broken_pipe_ignored_here) sigaddset(&to_default, SIGPIPE);
+  for (int i = 0; i < 2; ++i) {
+    if (termination_handled_here[i]) sigaddset(&to_default, kTerminationSignals[i]);
+  }
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&to_default, sig) == 1) ::sigaction(sig, &default_action, nullptr);
+  }
+  ::sigprocmask(SIG_SETMASK, &mask_before_, nullptr);
+}
+
+int ChildRun::stop_passing_on() {
+  const sigset_t held = termination_set();
+  ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+  running_child = 0;
+  child_ = 0;
+  return passed_on;
 }
 
 void ChildRun::started(pid_t child) {

@@ -26,6 +26,9 @@ void pass_on_termination_signals();
 // One program between its start and its end, for spawn_and_wait. SIGTERM and SIGHUP
 // are held back from the construction until started(), so that one arriving in
 // between is passed on and not lost.
+// Ends this process by `sig` with the signal's default action; nothing else runs.
+[[noreturn]] void end_by_signal(int sig);
+
 class ChildRun {
  public:
   ChildRun();
@@ -44,6 +47,16 @@ class ChildRun {
   // cannot be waited for. When SIGTERM or SIGHUP came meanwhile, this process ends by
   // it instead of returning.
   int wait();
+
+  // For a child that is not waited for here (the kept emulator between two programs):
+  // SIGTERM and SIGHUP stop going on to it and are held back again; returns the one
+  // passed on to it meanwhile, 0 for none. The caller then ends what it must and this
+  // process by that signal (end_by_signal).
+  int stop_passing_on();
+
+  // The child's signal dispositions and mask set as set_child_signals sets them, for a
+  // child started by fork (async-signal-safe).
+  void reset_signals_in_forked_child(sigset_t to_default) const;
 
  private:
   sigset_t mask_before_{};

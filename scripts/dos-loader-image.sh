@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Assembles the DOS programs the bridge carries, dosbox/dos_loader.asm and
-# dosbox/dos_session.asm, and writes their bytes as dosbox/dos_loader_image.h and
-# dosbox/dos_session_image.h, so that the driver builds without nasm. Run it after
-# changing either; a test checks that the headers still hold what the sources assemble to.
+# Assembles the DOS programs the bridge carries (dosbox/*.asm) and writes their bytes
+# as headers (dosbox/*_image.h), so that the driver builds without nasm. Run it after
+# changing one; a test checks that the headers still hold what the sources assemble to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 image=$(mktemp)
@@ -23,5 +22,4 @@ generate() {  # source, header, array name
     echo "}  // namespace dosbox"
   } > "$2"
 }
-generate dosbox/dos_loader.asm dosbox/dos_loader_image.h kDosLoaderImage
 generate dosbox/dos_session.asm dosbox/dos_session_image.h kDosSessionImage

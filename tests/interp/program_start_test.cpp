@@ -86,7 +86,8 @@ TEST_F(ProgramStart, RedirectsOnlyStandardOutput) {
 }
 
 // For the driver's run trace: the file a command started, also behind IF EXIST and a
-// redirection; nothing for a built-in command or a program not found.
+// redirection, and why a DOS program was not run; nothing for a built-in command or a
+// program not found.
 TEST_F(ProgramStart, TellsWhichFileItStarted) {
   install("bin/GORVI.EXE");
   write_file("BARDIX.EXE", "MZ", fs::perms(0644));  // a DOS program
@@ -99,7 +100,7 @@ TEST_F(ProgramStart, TellsWhichFileItStarted) {
   } cases[] = {
       {"   GORVI.EXE    ", (scratch.path() / "bin/GORVI.EXE").string()},
       {"IF EXIST LOSE.AUX GORVI.EXE >LIST.TXT", (scratch.path() / "bin/GORVI.EXE").string()},
-      {"  BARDIX.EXE 01 ", "./BARDIX.EXE, a DOS program"},
+      {"  BARDIX.EXE 01 ", "./BARDIX.EXE, a DOS program, not run: no emulator"},
       {"IF EXIST LOSE.AUX DEL LOSE.AUX", ""},
       {"  MELDOR.EXE 01 ", ""},
   };

@@ -1,0 +1,472 @@
+#include "dosbox/dos_session.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include "dosbox/dos_session_image.h"
+#include "dosfs/dos_names.h"
+#include "dosfs/dos_text.h"
+#include "process/termination_signals.h"
+
+extern char** environ;
+
+namespace dosbox {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int kDriveC = 2;
+constexpr int kDriveD = 3;
+constexpr int kDriveY = 24;
+// The server ends itself after two minutes without a program; a session close to that
+// is not handed a program it might leave untaken, but ended and started anew.
+constexpr auto kIdleLimit = std::chrono::seconds(100);
+// After a Ctrl-C the emulator is given this long to end by itself.
+constexpr auto kInterruptGrace = std::chrono::seconds(3);
+// An emulator asked to end is given this long before it is killed.
+constexpr auto kQuitGrace = std::chrono::seconds(2);
+
+volatile sig_atomic_t interrupts = 0;
+extern "C" void count_interrupt(int) { interrupts = interrupts + 1; }
+
+// While a DOS program runs the driver does not end by Ctrl-C (the emulator, in the same
+// process group, gets it), but counts it, so that an emulator which does not end by it
+// is ended: a DOS program may wait where DOSBox takes no notice of Ctrl-C.
+class CountedInterrupts {
+ public:
+  CountedInterrupts() {
+    interrupts = 0;
+    struct sigaction count {};
+    count.sa_handler = count_interrupt;
+    sigemptyset(&count.sa_mask);
+    ::sigaction(SIGINT, nullptr, &saved_interrupt_);
+    if (saved_interrupt_.sa_handler != SIG_IGN) ::sigaction(SIGINT, &count, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGQUIT, &ignore, &saved_quit_);
+  }
+  ~CountedInterrupts() {
+    ::sigaction(SIGINT, &saved_interrupt_, nullptr);
+    ::sigaction(SIGQUIT, &saved_quit_, nullptr);
+  }
+  CountedInterrupts(const CountedInterrupts&) = delete;
+  CountedInterrupts& operator=(const CountedInterrupts&) = delete;
+
+ private:
+  struct sigaction saved_interrupt_ {};
+  struct sigaction saved_quit_ {};
+};
+
+void sleep_a_millisecond() {
+  timespec wait{0, 1000000};
+  nanosleep(&wait, nullptr);
+}
+
+std::string read_small_file(const fs::path& file, std::size_t limit) {
+  std::string bytes;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return bytes;
+  char buffer[512];
+  ssize_t got;
+  while (bytes.size() < limit && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  if (bytes.size() > limit) bytes.resize(limit);
+  return bytes;
+}
+
+void write_out(std::FILE* stream, std::string_view bytes) {
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+// A file the server's programs write, copied out as it grows: in pieces, so that a
+// program writing without end costs the driver no more memory than one piece, and what
+// was copied is given back to the disk.
+class GrowingFile {
+ public:
+  GrowingFile(fs::path file, std::FILE* to, bool as_console) : file_(std::move(file)), to_(to), as_console_(as_console) {}
+  ~GrowingFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  GrowingFile(const GrowingFile&) = delete;
+  GrowingFile& operator=(const GrowingFile&) = delete;
+
+  // Copies what was added since the last call.
+  void copy_new() {
+    if (fd_ < 0) {
+      fd_ = ::open(file_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+      if (fd_ < 0) return;
+    }
+    char buffer[65536];
+    bool wrote = false;
+    ssize_t got;
+    while ((got = ::pread(fd_, buffer, sizeof buffer, offset_)) > 0) {
+      const std::string_view piece(buffer, static_cast<std::size_t>(got));
+      write_out(to_, as_console_ ? text_.convert(piece) : std::string(piece));
+      offset_ += got;
+      wrote = true;
+    }
+    if (wrote) std::fflush(to_);
+#ifdef FALLOC_FL_PUNCH_HOLE
+    if (offset_ - released_ >= (1 << 20)) {
+      ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, offset_);
+      released_ = offset_;
+    }
+#endif
+  }
+  void finish() {
+    copy_new();
+    if (as_console_) write_out(to_, text_.finish());
+    std::fflush(to_);
+  }
+
+ private:
+  fs::path file_;
+  std::FILE* to_;
+  bool as_console_;
+  ConsoleText text_;
+  int fd_ = -1;
+  off_t offset_ = 0;
+  off_t released_ = 0;
+};
+
+bool same_destination(std::FILE* a, std::FILE* b) {
+  struct stat first {};
+  struct stat second {};
+  return ::fstat(fileno(a), &first) == 0 && ::fstat(fileno(b), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino && first.st_rdev == second.st_rdev;
+}
+
+// True when `folder` holds a name that DOS would take for `name` besides `name` itself.
+bool has_case_twin(const fs::path& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  const std::string wanted = dosfs::upper(name);
+  bool twin = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name != name && dosfs::upper(entry->d_name) == wanted) {
+      twin = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return twin;
+}
+
+Token new_token() {
+  static std::random_device source;
+  Token token;
+  for (unsigned char& byte : token) byte = static_cast<unsigned char>(source());
+  return token;
+}
+
+// This process's environment with the emulator's own settings over it.
+std::vector<std::string> emulator_environment(const fs::path& home, const EmulatorSettings& settings) {
+  std::vector<std::pair<std::string, std::string>> own = {
+      // Its home holds the only DOSBox settings it could read besides ours.
+      {"HOME", home.string()},
+      {"SDL_AUDIODRIVER", "dummy"},
+  };
+  if (!settings.window) own.emplace_back("SDL_VIDEODRIVER", "dummy");  // headless even with a display
+  if (settings.window && !settings.xauthority.empty()) own.emplace_back("XAUTHORITY", settings.xauthority);
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const auto& setting : own) replaced = replaced || name == setting.first;
+    if (!replaced) environment.emplace_back(text);
+  }
+  for (const auto& [name, value] : own) environment.push_back(name + "=" + value);
+  return environment;
+}
+
+std::string disk_state(const fs::path& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) == 0 && info.f_bavail * info.f_frsize < (1 << 16))
+    return " (no room left in " + folder.parent_path().string() + ")";
+  return "";
+}
+
+}  // namespace
+
+DosSession::DosSession(EmulatorSettings settings) : settings_(std::move(settings)) {}
+
+DosSession::~DosSession() { end(); }
+
+bool DosSession::alive() {
+  if (!emulator_) return false;
+  if (emulator_->has_ended()) {
+    process::finish_child(*emulator_);
+    emulator_.reset();
+  }
+  return emulator_.has_value();
+}
+
+bool DosSession::start(std::string& why) {
+  end();
+  copies_.clear();
+  const fs::path base = private_folder_base(settings_.temporary_folder, working_directory_);
+  remove_abandoned_folders(base);
+  folder_ = std::make_unique<PrivateFolder>(base);
+  const fs::path root = folder_->path();
+  if (root.empty()) {
+    why = "no private folder in " + base.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  std::error_code error;
+  fs::create_symlink(working_directory_, root / "c", error);
+  if (!error) fs::create_directory(root / "d", error);
+  if (!error) fs::create_directory(root / "y", error);
+  if (!error) fs::create_directory(root / "home", error);
+  const std::vector<Mount> mounts{{'D', (root / "d").string()}};
+  if (error || !write_whole_file(root / "dosbox.conf", configuration((root / "home" / "capture").string())) ||
+      !write_whole_file(root / "y" / "SERVER.COM",
+                        std::string_view(reinterpret_cast<const char*>(kDosSessionImage), sizeof kDosSessionImage)) ||
+      !write_whole_file(root / "y" / "RUN.BAT", start_batch(mounts))) {
+    why = "the private folder cannot be written" + disk_state(root);
+    return false;
+  }
+
+  std::vector<std::string> argv{*settings_.emulator, "-conf", (root / "dosbox.conf").string()};
+  if (!settings_.user_configuration.empty()) {
+    argv.emplace_back("-conf");
+    argv.push_back(settings_.user_configuration);
+  }
+  // After the user's own [autoexec]; the batch file ends the emulator, and the last exit
+  // does when the batch file could not be reached.
+  for (const std::string& command : {"mount c " + (root / "c").string(), "mount y " + (root / "y").string(),
+                                     std::string("call y:\\run.bat"),
+                                     std::string("exit")}) {
+    argv.emplace_back("-c");
+    argv.push_back(command);
+  }
+  const std::vector<std::string> environment = emulator_environment(root / "home", settings_);
+  const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int messages = ::open((root / "dosbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (no_input < 0 || messages < 0) {
+    why = std::string("the private folder cannot be written: ") + std::strerror(errno);
+    if (no_input >= 0) ::close(no_input);
+    if (messages >= 0) ::close(messages);
+    return false;
+  }
+  process::ChildCommand command{*settings_.emulator, argv, no_input, messages, messages, &environment, true};
+  emulator_ = process::start_child(command);
+  const int start_error = errno;
+  ::close(no_input);
+  ::close(messages);
+  if (!emulator_) {
+    why = "DOSBox (" + *settings_.emulator + ") cannot be started: " + std::strerror(start_error);
+    return false;
+  }
+  number_ = 0;
+  last_used_ = std::chrono::steady_clock::now();
+  return true;
+}
+
+void DosSession::end() {
+  if (alive()) {
+    // Asked to quit, the server ends the emulator; one that does not is killed.
+    Request quit;
+    number_ = static_cast<unsigned char>((number_ + 1) % 0xFF);
+    quit.number = number_;
+    quit.quit = true;
+    const fs::path y = folder_->path() / "y";
+    std::error_code ignored;
+    if (const auto bytes = request_bytes(quit); bytes && write_whole_file(y / "req.new", *bytes))
+      fs::rename(y / "req.new", y / "REQ.BIN", ignored);
+    const auto deadline = std::chrono::steady_clock::now() + kQuitGrace;
+    while (alive() && std::chrono::steady_clock::now() < deadline) sleep_a_millisecond();
+    if (alive()) process::kill_child(*emulator_);
+    emulator_.reset();
+  }
+  folder_.reset();
+}
+
+// Where the program runs from: "C:\NAME.EXE" in the working directory, else a copy on D:.
+std::optional<std::string> DosSession::place_program(const fs::path& program, std::string& why) {
+  std::error_code error;
+  const std::string name = program.filename().string();
+  const std::string dos_name = dosfs::upper(name);
+  if (fs::equivalent(program.parent_path(), working_directory_, error) &&
+      !has_case_twin(program.parent_path(), name))
+    return "C:\\" + dos_name;
+  const fs::path copy = folder_->path() / "d" / dos_name;
+  const fs::file_time_type changed = fs::last_write_time(program, error);
+  if (error) {
+    why = "it cannot be read: " + error.message();
+    return std::nullopt;
+  }
+  const auto known = copies_.find(program.string());
+  if (known == copies_.end() || known->second != changed || !fs::exists(copy, error)) {
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing, error);
+    if (error) {
+      why = "it cannot be copied into the private folder: " + error.message() + disk_state(folder_->path());
+      return std::nullopt;
+    }
+    copies_[program.string()] = changed;
+  }
+  return "D:\\" + dos_name;
+}
+
+int DosSession::run(const fs::path& program, std::string_view command_word, std::string_view tail,
+                    const process::CommandStreams& streams, std::string* not_run) {
+  const auto refuse = [&](const std::string& message, const std::string& why) {
+    if (not_run) *not_run = why;
+    return process::fail(streams, message);
+  };
+  if (!settings_.emulator) return refuse(no_emulator(command_word, settings_.configured_emulator), "no emulator");
+  if (!settings_.user_configuration.empty()) {
+    const int fd = ::open(settings_.user_configuration.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    const bool readable = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (fd >= 0) ::close(fd);
+    if (!readable) {
+      const std::string why = "KORVANEL_DOSBOX_CONF (" + settings_.user_configuration + ") cannot be read";
+      return refuse(cannot_run(command_word, why), why);
+    }
+    if (const auto conflict = configuration_conflict(read_small_file(settings_.user_configuration, 1 << 20))) {
+      const std::string why = "KORVANEL_DOSBOX_CONF (" + settings_.user_configuration + ") " + *conflict;
+      return refuse(cannot_run(command_word, why), why);
+    }
+  }
+  std::error_code error;
+  const fs::path program_file = fs::absolute(program, error);
+  const std::string name = program_file.filename().string();
+  if (!dosfs::is_dos_name(name)) {
+    const std::string why = "DOS cannot name " + name;
+    return refuse(cannot_run(command_word, why), why);
+  }
+  {
+    struct stat info {};
+    const std::string head = read_small_file(program_file, 32);
+    if (::stat(program_file.c_str(), &info) != 0) return refuse(cannot_run(command_word, "it is gone"), "it is gone");
+    if (const auto problem = load_problem(head, static_cast<std::uint64_t>(info.st_size))) {
+      if (not_run) *not_run = *problem;
+      return process::fail(streams, *problem + " - " + std::string(command_word) + "\n");
+    }
+  }
+
+  const fs::path here = fs::current_path(error);
+  if (alive() && (here != working_directory_ || std::chrono::steady_clock::now() - last_used_ > kIdleLimit)) end();
+  std::string why;
+  if (!alive()) {
+    working_directory_ = here;
+    if (!start(why)) {
+      end();
+      return refuse(cannot_run(command_word, why), why);
+    }
+  }
+  const std::optional<std::string> program_path = place_program(program_file, why);
+  if (!program_path) return refuse(cannot_run(command_word, why), why);
+
+  Request request;
+  number_ = static_cast<unsigned char>((number_ + 1) % 0xFF);
+  request.number = number_;
+  request.captured = !settings_.window;
+  request.errors_with_output = request.captured && !streams.out_is_file && same_destination(streams.out, streams.err);
+  request.drives = {kDriveC, kDriveD, kDriveY};
+  request.token = new_token();
+  request.tail = std::string(tail);
+  request.program_path = *program_path;
+  const std::optional<std::string> bytes = request_bytes(request);
+  if (!bytes) return refuse(cannot_run(command_word, "the command tail is too long"), "the command tail is too long");
+  const fs::path y = folder_->path() / "y";
+  for (const char* file : {"STATUS.BIN", "OUT.TXT", "ERR.TXT"}) fs::remove(y / file, error);
+  std::fflush(nullptr);  // what the caller wrote comes first
+  bool requested = write_whole_file(y / "req.new", *bytes);
+  if (requested) {
+    fs::rename(y / "req.new", y / "REQ.BIN", error);
+    requested = !error;
+  }
+  if (!requested) {
+    why = "the private folder cannot be written" + disk_state(folder_->path());
+    end();
+    return refuse(cannot_run(command_word, why), why);
+  }
+
+  GrowingFile output(y / "OUT.TXT", streams.out, !streams.out_is_file);
+  GrowingFile errors(y / "ERR.TXT", streams.err, true);
+  std::optional<Answer> answer;
+  int emulator_status = 0;
+  bool ended = false;
+  bool interrupted = false;
+  {
+    CountedInterrupts counted;
+    process::ChildRun run;  // SIGTERM and SIGHUP go on to the emulator
+    run.started(emulator_->pid());
+    std::optional<std::chrono::steady_clock::time_point> interrupted_at;
+    while (true) {
+      if (request.captured) {
+        output.copy_new();
+        errors.copy_new();
+      }
+      answer = parse_answer(read_small_file(y / "STATUS.BIN", 64), request);
+      if (answer) break;
+      if (emulator_->has_ended()) {
+        ended = true;
+        break;
+      }
+      if (interrupts > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!interrupted_at) interrupted_at = now;
+        if (interrupts > 1 || now - *interrupted_at > kInterruptGrace) {
+          ::kill(emulator_->pid(), SIGKILL);
+        }
+      }
+      sleep_a_millisecond();
+    }
+    interrupted = interrupts > 0;
+    if (const int sig = run.stop_passing_on(); sig != 0) {
+      // Ended by SIGTERM or SIGHUP: the emulator and this process end, nothing else runs.
+      process::kill_child(*emulator_);
+      emulator_.reset();
+      folder_.reset();
+      process::end_by_signal(sig);
+    }
+  }
+  if (ended) {
+    emulator_status = process::finish_child(*emulator_);
+    emulator_.reset();
+  }
+  if (request.captured) {
+    output.finish();
+    errors.finish();
+  }
+  last_used_ = std::chrono::steady_clock::now();
+  if (answer && answer->started) return answer->exit_code;
+  if (answer) {
+    const std::string reason = "DOS cannot load it (error " + std::to_string(answer->load_error) + ")";
+    return refuse(cannot_run(command_word, reason), reason);
+  }
+  // The emulator ended before the program did.
+  if (interrupted) {
+    if (not_run) *not_run = "ended by Ctrl-C";
+    folder_.reset();
+    return 0x100 | SIGINT;
+  }
+  const std::string log = read_small_file(folder_->path() / "dosbox.log", 4096);
+  why = emulator_status == -1 ? std::string("could not be waited for")
+        : emulator_status > 0xFF ? "was ended by signal " + std::to_string(emulator_status & 0xFF)
+                                 : "ended with status " + std::to_string(emulator_status) + " without running it";
+  why += disk_state(folder_->path());
+  if (not_run) *not_run = "DOSBox " + why;
+  process::fail(streams, emulator_failed(command_word, why));
+  write_out(streams.err, log);
+  folder_.reset();
+  return emulator_status > 0 ? emulator_status : 1;
+}
+
+}  // namespace dosbox

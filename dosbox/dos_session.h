@@ -1,0 +1,75 @@
+// Running DOS programs under DOSBox. One emulator is kept for the run of its owner (the
+// driver's interpreter, or kcmd for its one command): a DOSBox start costs about two
+// thirds of a second, a program started in the running emulator a few milliseconds.
+// Inside it a small server (dos_session.asm) starts each program the bridge asks for,
+// after emptying the emulator's cache of the drives, so that each program sees the
+// folders as they are and not as the emulator last read them.
+//
+// - Drive C: is the working directory, and C:\ the current directory. A program found
+//   elsewhere (along PATH, in a subfolder) runs from a copy in the private folder, on
+//   drive D:, so that no folder of the host but the working directory is in a DOS
+//   program's reach. A program whose name DOS could not tell from another file's in the
+//   working directory (TIVOR.exe beside tivor.exe) runs from such a copy too, so that
+//   the emulator runs exactly the file that was found.
+// - Headless by default (SDL's dummy drivers): standard input NUL; standard output and
+//   errors streamed to the interpreter's own as the program writes them (CR LF becomes
+//   the host's line end on a console; into a file named by a redirection the bytes go
+//   as they are). KORVANEL_DOSBOX_WINDOW=1 shows one window for the whole run instead,
+//   with the programs' input and output in it.
+// - The emulator's configuration is the bridge's own (no sound, MIDI, joystick or serial
+//   ports, fastest cycles); nothing of the user's DOSBox set-up is read, but for
+//   KORVANEL_DOSBOX_CONF, loaded after it, which may not take drives C:, D: or Y:.
+// - The emulator is killed when its owner ends, however that ends; it also ends itself
+//   after two minutes without a program. Ctrl-C ends the emulator and with it the
+//   program (a second Ctrl-C, or a few seconds, if it does not end by itself); the next
+//   program starts a new one. SIGTERM and SIGHUP end it and then the owner.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dosbox/emulator_settings.h"
+#include "dosbox/private_folder.h"
+#include "dosbox/session_protocol.h"
+#include "process/child_process.h"
+#include "process/command_streams.h"
+
+namespace dosbox {
+
+class DosSession {
+ public:
+  explicit DosSession(EmulatorSettings settings);
+  ~DosSession();
+  DosSession(const DosSession&) = delete;
+  DosSession& operator=(const DosSession&) = delete;
+
+  // Runs the DOS program `program` (a file the program search found) for the command
+  // word `command_word` with the DOS command tail `tail`, and waits until it has ended.
+  // Returns its exit code; when it could not be run, a message on streams.err and 1, or
+  // the exit word of a program ended by Ctrl-C. `not_run` (when given) is told why a
+  // program was not run.
+  int run(const std::filesystem::path& program, std::string_view command_word, std::string_view tail,
+          const process::CommandStreams& streams, std::string* not_run = nullptr);
+
+ private:
+  struct Running;
+  bool start(std::string& why);
+  void end();
+  bool alive();
+  std::optional<std::string> place_program(const std::filesystem::path& program, std::string& why);
+
+  EmulatorSettings settings_;
+  std::filesystem::path working_directory_;
+  std::unique_ptr<PrivateFolder> folder_;
+  std::optional<process::StartedChild> emulator_;
+  std::map<std::string, std::filesystem::file_time_type> copies_;  // D:'s programs
+  unsigned char number_ = 0;
+  std::chrono::steady_clock::time_point last_used_;
+};
+
+}  // namespace dosbox

@@ -1,0 +1,40 @@
+// The bridge's private folder: everything the emulator needs besides the working
+// directory (its configuration, the session server, the copies of the programs it runs
+// from other folders, the captured output, its messages, a home folder for it), never
+// in the working directory, removed with everything in it at the end. Its name holds
+// the driver's process number, so that a folder whose driver was killed outright is
+// recognised and removed by the next run.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace dosbox {
+
+class PrivateFolder {
+ public:
+  // Made under `base`; path() is empty when it could not be made (errno tells why).
+  explicit PrivateFolder(const std::filesystem::path& base);
+  ~PrivateFolder();
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The process number a private folder's name holds; 0 for a name that is not one.
+pid_t owner_of(std::string_view folder_name);
+
+// Removes the private folders under `base` whose driver has ended (this user's only).
+void remove_abandoned_folders(const std::filesystem::path& base);
+
+// Writes a whole file; false when it could not be written completely.
+bool write_whole_file(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace dosbox

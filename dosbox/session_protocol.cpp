@@ -1,0 +1,222 @@
+#include "dosbox/session_protocol.h"
+
+#include "dosfs/dos_text.h"
+
+namespace dosbox {
+
+std::optional<std::string> request_bytes(const Request& request) {
+  // DOS keeps the tail in 128 bytes: its length, at most 126 characters, and CR.
+  if (request.tail.size() > 126 || request.program_path.size() > 127 || request.drives.size() > 13 ||
+      request.number == 0xFF)
+    return std::nullopt;
+  std::string bytes(160, '\0');
+  bytes[0] = static_cast<char>(request.number);
+  bytes[1] = static_cast<char>((request.captured ? 1 : 0) | (request.quit ? 2 : 0) |
+                               (request.errors_with_output ? 4 : 0));
+  bytes[2] = static_cast<char>(request.drives.size());
+  for (std::size_t i = 0; i < request.drives.size(); ++i) bytes[3 + i] = static_cast<char>(request.drives[i]);
+  for (std::size_t i = 0; i < request.token.size(); ++i) bytes[16 + i] = static_cast<char>(request.token[i]);
+  bytes[32] = static_cast<char>(request.tail.size());
+  bytes.replace(33, request.tail.size(), request.tail);
+  bytes[33 + request.tail.size()] = '\r';
+  bytes += request.program_path;
+  bytes += '\0';
+  return bytes;
+}
+
+std::optional<Answer> parse_answer(std::string_view record, const Request& request) {
+  if (record.size() < 19 || static_cast<unsigned char>(record[0]) != request.number) return std::nullopt;
+  for (std::size_t i = 0; i < request.token.size(); ++i) {
+    if (static_cast<unsigned char>(record[1 + i]) != request.token[i]) return std::nullopt;
+  }
+  const std::string_view rest = record.substr(17);
+  Answer answer;
+  if (rest.size() == 2) {
+    answer.started = true;
+    answer.exit_code = static_cast<unsigned char>(rest[0]);
+    return answer;
+  }
+  if (rest.size() == 3 && rest[0] == 'E') {
+    answer.load_error = static_cast<unsigned char>(rest[1]) | static_cast<unsigned char>(rest[2]) << 8;
+    return answer;
+  }
+  return std::nullopt;
+}
+
+std::string configuration(std::string_view captures) {
+  return "[sdl]\n"
+         "fullscreen=false\n"
+         "[dosbox]\n"
+         "captures=" + std::string(captures) + "\n"
+         "[cpu]\n"
+         "cycles=max\n"
+         "[mixer]\n"
+         "nosound=true\n"
+         "[midi]\n"
+         "mpu401=none\n"
+         "mididevice=none\n"
+         "[sblaster]\n"
+         "sbtype=none\n"
+         "[gus]\n"
+         "gus=false\n"
+         "[speaker]\n"
+         "pcspeaker=false\n"
+         "tandy=off\n"
+         "disney=false\n"
+         "[joystick]\n"
+         "joysticktype=none\n"
+         "[serial]\n"
+         "serial1=disabled\n"
+         "serial2=disabled\n"
+         "serial3=disabled\n"
+         "serial4=disabled\n"
+         "[ipx]\n"
+         "ipx=false\n";
+}
+
+std::string start_batch(const std::vector<Mount>& mounts) {
+  std::string batch = "@echo off\r\n";
+  std::string path = "PATH=";
+  for (const Mount& mount : mounts) {
+    batch += "mount " + std::string(1, static_cast<char>(dosfs::upper(mount.drive) - 'A' + 'a')) + " " +
+             mount.folder + " >NUL\r\n";
+    if (path.size() > 5) path += ";";
+    path += std::string(1, mount.drive) + ":\\";
+  }
+  if (mounts.empty()) path += "C:\\";
+  batch += "set " + path + "\r\n"
+           "c:\r\n"
+           "y:\\server.com\r\n"
+           "exit\r\n";
+  return batch;
+}
+
+namespace {
+
+// The first word of a line and what follows it, blanks skipped.
+std::string_view next_word(std::string_view& text) {
+  std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) {
+    text = {};
+    return {};
+  }
+  std::size_t end = text.find_first_of(" \t", start);
+  if (end == std::string_view::npos) end = text.size();
+  const std::string_view word = text.substr(start, end - start);
+  text.remove_prefix(end);
+  return word;
+}
+
+}  // namespace
+
+std::optional<std::string> configuration_conflict(std::string_view user_configuration) {
+  bool in_autoexec = false;
+  int number = 0;
+  while (!user_configuration.empty()) {
+    ++number;
+    std::size_t end = user_configuration.find('\n');
+    std::string_view line = user_configuration.substr(0, end);
+    user_configuration.remove_prefix(end == std::string_view::npos ? user_configuration.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view rest = line;
+    const std::string word = dosfs::upper(next_word(rest));
+    if (word.starts_with("[")) {
+      in_autoexec = word == "[AUTOEXEC]";
+      continue;
+    }
+    if (!in_autoexec) continue;
+    std::string command = word;
+    if (command.starts_with("@")) command.erase(0, 1);
+    if (const std::size_t slash = command.find_last_of("\\/"); slash != std::string::npos)
+      command.erase(0, slash + 1);
+    if (command != "MOUNT" && command != "MOUNT.COM" && command != "IMGMOUNT" && command != "IMGMOUNT.COM")
+      continue;
+    // The drive is the first word that is a letter, with or without its colon, past the
+    // options and their values ("-t dir").
+    std::string drive;
+    for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+      const std::string candidate = dosfs::upper(word);
+      const bool letter = candidate[0] >= 'A' && candidate[0] <= 'Z';
+      if (letter && (candidate.size() == 1 || (candidate.size() == 2 && candidate[1] == ':'))) {
+        drive = candidate;
+        break;
+      }
+    }
+    if (drive.empty()) continue;
+    if (drive[0] == 'C' || drive[0] == 'D' || drive[0] == 'Y')
+      return "line " + std::to_string(number) + " (" + std::string(line) + ") mounts " + drive.substr(0, 1) +
+             ":, which the bridge keeps for " +
+             (drive[0] == 'C' ? "the working directory" : drive[0] == 'D' ? "the programs" : "itself");
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> load_problem(std::string_view head, std::uint64_t size) {
+  if (size == 0) return "the file is empty";
+  const bool exe = head.size() >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'));
+  if (!exe) {
+    // A memory image in one 64 KB segment, less the PSP and a stack word.
+    if (size > 0xFF00 - 2) return "Program too big to fit in memory";
+    return std::nullopt;
+  }
+  if (head.size() < 28) return "Error in EXE file";
+  const auto word = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(head[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(head[at + 1])) << 8;
+  };
+  const unsigned last_page_bytes = word(2);
+  const unsigned pages = word(4);
+  const unsigned header_paragraphs = word(8);
+  if (pages == 0 || last_page_bytes > 511) return "Error in EXE file";
+  const std::uint64_t image_end = (static_cast<std::uint64_t>(pages) - (last_page_bytes ? 1 : 0)) * 512 +
+                                  last_page_bytes;
+  const std::uint64_t header_size = static_cast<std::uint64_t>(header_paragraphs) * 16;
+  if (header_size < 28 || header_size > image_end || header_size > size) return "Error in EXE file";
+  return std::nullopt;
+}
+
+std::string ConsoleText::convert(std::string_view piece) {
+  std::string text;
+  text.reserve(piece.size() + 1);
+  for (const char c : piece) {
+    if (held_cr_) {
+      held_cr_ = false;
+      if (c == '\n') {
+        text += '\n';
+        continue;
+      }
+      text += '\r';
+    }
+    if (c == '\r') {
+      held_cr_ = true;
+      continue;
+    }
+    text += c;
+  }
+  return text;
+}
+
+std::string ConsoleText::finish() {
+  if (!held_cr_) return {};
+  held_cr_ = false;
+  return "\r";
+}
+
+std::string no_emulator(std::string_view command_word, std::string_view configured) {
+  std::string message = "Cannot execute " + std::string(command_word) + ": it is a DOS program and ";
+  if (!configured.empty())
+    message += "KORVANEL_DOSBOX (" + std::string(configured) + ") names no program";
+  else
+    message += "no dosbox was found along PATH";
+  return message + " (install dosbox, or set KORVANEL_DOSBOX to the emulator)\n";
+}
+
+std::string cannot_run(std::string_view command_word, std::string_view why) {
+  return "Cannot execute " + std::string(command_word) + " under DOSBox: " + std::string(why) + "\n";
+}
+
+std::string emulator_failed(std::string_view command_word, std::string_view why) {
+  return "Cannot execute " + std::string(command_word) + ": DOSBox " + std::string(why) + "; its messages follow\n";
+}
+
+}  // namespace dosbox

@@ -1,0 +1,81 @@
+// The pure pieces of the bridge: what it writes for the emulator and the session server
+// (dos_session.asm) and what it reads back. Nothing here touches a file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dosbox {
+
+// A request's token: the answer repeats it, and the program started never sees it (the
+// server deletes the request before the program starts), so an answer a program wrote
+// itself is never taken for the server's.
+using Token = std::array<unsigned char, 16>;
+
+struct Request {
+  unsigned char number = 0;  // not 0xFF, which the server takes as none yet
+  bool captured = true;      // standard input from NUL, output and errors into files
+  bool errors_with_output = false;  // both into the one file, in the order written
+  bool quit = false;                // end the session instead
+  std::vector<int> drives;          // rescanned first (0 = A:), at most 13
+  Token token{};
+  std::string tail;          // the DOS command tail, at most 126 characters
+  std::string program_path;  // "C:\GORVI.EXE", at most 127 characters
+};
+
+// The request's bytes; nullopt when a part does not fit.
+std::optional<std::string> request_bytes(const Request& request);
+
+// The server's answer (STATUS.BIN) to `request`: the exit code, or DOS's error code
+// when the program could not be started. nullopt when the record is not (or not yet) the
+// answer to this request.
+struct Answer {
+  bool started = false;
+  int exit_code = 0;   // when started
+  int load_error = 0;  // DOS's error code otherwise
+};
+std::optional<Answer> parse_answer(std::string_view record, const Request& request);
+
+// The emulator's configuration; `captures` is the folder for any screen capture it makes.
+std::string configuration(std::string_view captures);
+
+// The batch file the emulator runs at its start (CR LF lines): the drives mounted, the
+// DOS PATH set to them, C: made current and the server started.
+struct Mount {
+  char drive;          // 'D'
+  std::string folder;  // the host folder
+};
+std::string start_batch(const std::vector<Mount>& mounts);
+
+// A user's configuration that would take a drive the bridge keeps for itself (C: the
+// working directory, D: the programs, Y: the bridge's own): the message naming the line,
+// nullopt when there is none.
+std::optional<std::string> configuration_conflict(std::string_view user_configuration);
+
+// The reason DOS gives for not loading a program whose first bytes (at most the first
+// 32) are `head` and whose size is `size`, found before the emulator is troubled with it:
+// an .EXE header that does not fit its file makes DOSBox run garbage or hang. nullopt
+// when DOS would load it.
+std::optional<std::string> load_problem(std::string_view head, std::uint64_t size);
+
+// What a DOS program wrote, for a host console, as it comes: every CR LF becomes "\n",
+// a CR at the end of a piece is held until the next one shows what follows it.
+class ConsoleText {
+ public:
+  std::string convert(std::string_view piece);
+  std::string finish();  // the held CR, if any
+
+ private:
+  bool held_cr_ = false;
+};
+
+// The user's messages, each one line.
+std::string no_emulator(std::string_view command_word, std::string_view configured);
+std::string cannot_run(std::string_view command_word, std::string_view why);
+std::string emulator_failed(std::string_view command_word, std::string_view why);
+
+}  // namespace dosbox
