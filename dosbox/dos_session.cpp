@@ -200,19 +200,88 @@ std::string disk_state(const fs::path& folder) {
   return "";
 }
 
+
+constexpr const char* kOfferVariable = "KORVANEL_DOS_SESSION";
+
+// True while process `pid` runs (not ended, nor ended and waiting to be collected).
+bool process_runs(pid_t pid) {
+  if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) return false;
+  const std::string stat = read_small_file("/proc/" + std::to_string(pid) + "/stat", 256);
+  const std::size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() || (stat[paren + 2] != 'Z' && stat[paren + 2] != 'X');
+}
+
 }  // namespace
 
-DosSession::DosSession(EmulatorSettings settings) : settings_(std::move(settings)) {}
+DosSession::DosSession(EmulatorSettings settings, bool offered) : settings_(std::move(settings)), offered_(offered) {}
 
 DosSession::~DosSession() { end(); }
 
+pid_t DosSession::emulator_pid() const { return emulator_ ? emulator_->pid() : borrowed_emulator_; }
+
+bool DosSession::emulator_ended() {
+  return emulator_ ? emulator_->has_ended() : !process_runs(borrowed_emulator_);
+}
+
 bool DosSession::alive() {
+  if (borrowed_emulator_ != 0) {
+    if (process_runs(borrowed_emulator_)) return true;
+    borrowed_emulator_ = 0;
+    root_.clear();
+    return false;
+  }
   if (!emulator_) return false;
   if (emulator_->has_ended()) {
     process::finish_child(*emulator_);
     emulator_.reset();
   }
   return emulator_.has_value();
+}
+
+// The request numbers are the session's, whoever makes the request: kept beside it.
+unsigned char DosSession::next_number() {
+  const std::string kept = read_small_file(root_ / "number", 1);
+  if (kept.size() == 1) number_ = static_cast<unsigned char>(kept[0]);
+  number_ = static_cast<unsigned char>((number_ + 1) % 0xFF);
+  write_whole_file(root_ / "number", std::string(1, static_cast<char>(number_)));
+  return number_;
+}
+
+// Takes the session the process that started this one offers, when it is there for
+// this working directory and its emulator runs.
+bool DosSession::borrow() {
+  const char* offered = std::getenv(kOfferVariable);
+  if (offered_ || !offered || offered[0] != '/') return false;
+  const fs::path root = offered;
+  const std::string state = read_small_file(root / "session", 8192);
+  const std::size_t line_end = state.find('\n');
+  if (line_end == std::string::npos) return false;
+  pid_t pid = 0;
+  for (const char c : state.substr(0, line_end)) {
+    if (c < '0' || c > '9') return false;
+    pid = pid * 10 + (c - '0');
+  }
+  std::string folder = state.substr(line_end + 1);
+  if (!folder.empty() && folder.back() == '\n') folder.pop_back();
+  std::error_code error;
+  if (!process_runs(pid) || !fs::equivalent(folder, fs::current_path(error), error)) return false;
+  borrowed_emulator_ = pid;
+  root_ = root;
+  working_directory_ = folder;
+  return true;
+}
+
+bool DosSession::make_ready() {
+  if (!settings_.emulator) return false;
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  if (alive() && here == working_directory_) return true;
+  end();
+  working_directory_ = here;
+  std::string why;
+  if (start(why)) return true;
+  end();
+  return false;
 }
 
 bool DosSession::start(std::string& why) {
@@ -222,6 +291,7 @@ bool DosSession::start(std::string& why) {
   remove_abandoned_folders(base);
   folder_ = std::make_unique<PrivateFolder>(base);
   const fs::path root = folder_->path();
+  root_ = root;
   if (root.empty()) {
     why = "no private folder in " + base.string() + ": " + std::strerror(errno);
     return false;
@@ -273,17 +343,23 @@ bool DosSession::start(std::string& why) {
   }
   number_ = 0;
   last_used_ = std::chrono::steady_clock::now();
+  write_whole_file(root / "session", std::to_string(emulator_->pid()) + "\n" + working_directory_.string() + "\n");
+  if (offered_) ::setenv(kOfferVariable, root.c_str(), 1);
   return true;
 }
 
 void DosSession::end() {
+  if (borrowed_emulator_ != 0) {  // the offering process's to end
+    borrowed_emulator_ = 0;
+    root_.clear();
+    return;
+  }
   if (alive()) {
     // Asked to quit, the server ends the emulator; one that does not is killed.
     Request quit;
-    number_ = static_cast<unsigned char>((number_ + 1) % 0xFF);
-    quit.number = number_;
+    quit.number = next_number();
     quit.quit = true;
-    const fs::path y = folder_->path() / "y";
+    const fs::path y = root_ / "y";
     std::error_code ignored;
     if (const auto bytes = request_bytes(quit); bytes && write_whole_file(y / "req.new", *bytes))
       fs::rename(y / "req.new", y / "REQ.BIN", ignored);
@@ -292,7 +368,9 @@ void DosSession::end() {
     if (alive()) process::kill_child(*emulator_);
     emulator_.reset();
   }
+  if (offered_ && !root_.empty()) ::unsetenv(kOfferVariable);
   folder_.reset();
+  root_.clear();
 }
 
 // Where the program runs from: "C:\NAME.EXE" in the working directory, else a copy on D:.
@@ -303,7 +381,7 @@ std::optional<std::string> DosSession::place_program(const fs::path& program, st
   if (fs::equivalent(program.parent_path(), working_directory_, error) &&
       !has_case_twin(program.parent_path(), name))
     return "C:\\" + dos_name;
-  const fs::path copy = folder_->path() / "d" / dos_name;
+  const fs::path copy = root_ / "d" / dos_name;
   const fs::file_time_type changed = fs::last_write_time(program, error);
   if (error) {
     why = "it cannot be read: " + error.message();
@@ -313,7 +391,7 @@ std::optional<std::string> DosSession::place_program(const fs::path& program, st
   if (known == copies_.end() || known->second != changed || !fs::exists(copy, error)) {
     fs::copy_file(program, copy, fs::copy_options::overwrite_existing, error);
     if (error) {
-      why = "it cannot be copied into the private folder: " + error.message() + disk_state(folder_->path());
+      why = "it cannot be copied into the private folder: " + error.message() + disk_state(root_);
       return std::nullopt;
     }
     copies_[program.string()] = changed;
@@ -362,7 +440,7 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   const fs::path here = fs::current_path(error);
   if (alive() && (here != working_directory_ || std::chrono::steady_clock::now() - last_used_ > kIdleLimit)) end();
   std::string why;
-  if (!alive()) {
+  if (!alive() && !borrow()) {
     working_directory_ = here;
     if (!start(why)) {
       end();
@@ -373,8 +451,7 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   if (!program_path) return refuse(cannot_run(command_word, why), why);
 
   Request request;
-  number_ = static_cast<unsigned char>((number_ + 1) % 0xFF);
-  request.number = number_;
+  request.number = next_number();
   request.captured = !settings_.window;
   request.errors_with_output = request.captured && !streams.out_is_file && same_destination(streams.out, streams.err);
   request.drives = {kDriveC, kDriveD, kDriveY};
@@ -383,7 +460,7 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   request.program_path = *program_path;
   const std::optional<std::string> bytes = request_bytes(request);
   if (!bytes) return refuse(cannot_run(command_word, "the command tail is too long"), "the command tail is too long");
-  const fs::path y = folder_->path() / "y";
+  const fs::path y = root_ / "y";
   for (const char* file : {"STATUS.BIN", "OUT.TXT", "ERR.TXT"}) fs::remove(y / file, error);
   std::fflush(nullptr);  // what the caller wrote comes first
   bool requested = write_whole_file(y / "req.new", *bytes);
@@ -392,7 +469,7 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
     requested = !error;
   }
   if (!requested) {
-    why = "the private folder cannot be written" + disk_state(folder_->path());
+    why = "the private folder cannot be written" + disk_state(root_);
     end();
     return refuse(cannot_run(command_word, why), why);
   }
@@ -406,7 +483,7 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   {
     CountedInterrupts counted;
     process::ChildRun run;  // SIGTERM and SIGHUP go on to the emulator
-    run.started(emulator_->pid());
+    run.started(emulator_pid());
     std::optional<std::chrono::steady_clock::time_point> interrupted_at;
     while (true) {
       if (request.captured) {
@@ -415,7 +492,7 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
       }
       answer = parse_answer(read_small_file(y / "STATUS.BIN", 64), request);
       if (answer) break;
-      if (emulator_->has_ended()) {
+      if (emulator_ended()) {
         ended = true;
         break;
       }
@@ -423,7 +500,7 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
         const auto now = std::chrono::steady_clock::now();
         if (!interrupted_at) interrupted_at = now;
         if (interrupts > 1 || now - *interrupted_at > kInterruptGrace) {
-          ::kill(emulator_->pid(), SIGKILL);
+          ::kill(emulator_pid(), SIGKILL);
         }
       }
       sleep_a_millisecond();
@@ -431,14 +508,14 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
     interrupted = interrupts > 0;
     if (const int sig = run.stop_passing_on(); sig != 0) {
       // Ended by SIGTERM or SIGHUP: the emulator and this process end, nothing else runs.
-      process::kill_child(*emulator_);
+      if (emulator_) process::kill_child(*emulator_);
       emulator_.reset();
-      folder_.reset();
+      end();
       process::end_by_signal(sig);
     }
   }
   if (ended) {
-    emulator_status = process::finish_child(*emulator_);
+    emulator_status = emulator_ ? process::finish_child(*emulator_) : -1;
     emulator_.reset();
   }
   if (request.captured) {
@@ -454,18 +531,18 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   // The emulator ended before the program did.
   if (interrupted) {
     if (not_run) *not_run = "ended by Ctrl-C";
-    folder_.reset();
+    end();
     return 0x100 | SIGINT;
   }
-  const std::string log = read_small_file(folder_->path() / "dosbox.log", 4096);
-  why = emulator_status == -1 ? std::string("could not be waited for")
+  const std::string log = read_small_file(root_ / "dosbox.log", 4096);
+  why = emulator_status == -1 ? std::string("ended without running it")
         : emulator_status > 0xFF ? "was ended by signal " + std::to_string(emulator_status & 0xFF)
                                  : "ended with status " + std::to_string(emulator_status) + " without running it";
-  why += disk_state(folder_->path());
+  why += disk_state(root_);
   if (not_run) *not_run = "DOSBox " + why;
   process::fail(streams, emulator_failed(command_word, why));
   write_out(streams.err, log);
-  folder_.reset();
+  end();
   return emulator_status > 0 ? emulator_status : 1;
 }
 

@@ -19,6 +19,10 @@
 // - The emulator's configuration is the bridge's own (no sound, MIDI, joystick or serial
 //   ports, fastest cycles); nothing of the user's DOSBox set-up is read, but for
 //   KORVANEL_DOSBOX_CONF, loaded after it, which may not take drives C:, D: or Y:.
+// - A session can be offered to the programs its owner starts: the driver offers its
+//   own, so that an interpreter it hands a command to (kcmd, installed as command.com)
+//   runs its DOS programs in the driver's emulator instead of starting one of its own.
+//   The offer is KORVANEL_DOS_SESSION in the environment, the private folder's path.
 // - The emulator is killed when its owner ends, however that ends; it also ends itself
 //   after two minutes without a program. Ctrl-C ends the emulator and with it the
 //   program (a second Ctrl-C, or a few seconds, if it does not end by itself); the next
@@ -43,7 +47,10 @@ namespace dosbox {
 
 class DosSession {
  public:
-  explicit DosSession(EmulatorSettings settings);
+  // With `offered`, the running emulator is offered to the programs this process starts;
+  // otherwise a session offered by the process that started this one is used when there
+  // is one for this working directory.
+  explicit DosSession(EmulatorSettings settings, bool offered = false);
   ~DosSession();
   DosSession(const DosSession&) = delete;
   DosSession& operator=(const DosSession&) = delete;
@@ -56,17 +63,27 @@ class DosSession {
   int run(const std::filesystem::path& program, std::string_view command_word, std::string_view tail,
           const process::CommandStreams& streams, std::string* not_run = nullptr);
 
+  // Starts the emulator now when none runs, so that the interpreter about to be handed a
+  // command that starts a DOS program finds it offered. False when it cannot be started.
+  bool make_ready();
+
  private:
-  struct Running;
   bool start(std::string& why);
+  bool borrow();
   void end();
   bool alive();
+  bool emulator_ended();
+  pid_t emulator_pid() const;
+  unsigned char next_number();
   std::optional<std::string> place_program(const std::filesystem::path& program, std::string& why);
 
   EmulatorSettings settings_;
+  bool offered_ = false;
   std::filesystem::path working_directory_;
-  std::unique_ptr<PrivateFolder> folder_;
+  std::filesystem::path root_;             // the private folder, empty while none
+  std::unique_ptr<PrivateFolder> folder_;  // when it is this process's own
   std::optional<process::StartedChild> emulator_;
+  pid_t borrowed_emulator_ = 0;  // the emulator of a session offered to this process
   std::map<std::string, std::filesystem::file_time_type> copies_;  // D:'s programs
   unsigned char number_ = 0;
   std::chrono::steady_clock::time_point last_used_;

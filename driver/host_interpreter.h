@@ -20,7 +20,7 @@ class HostInterpreter : public CommandInterpreter {
   // The built-in interpreter looks at the folders through `directories`, the driver's
   // own view of them, kept for the whole run.
   explicit HostInterpreter(dosfs::DirectoryState& directories)
-      : directories_(directories), dos_session_(dosbox::EmulatorSettings::from_environment()) {}
+      : directories_(directories), dos_session_(dosbox::EmulatorSettings::from_environment(), /*offered=*/true) {}
   std::int32_t run(std::string_view command_text) override;
   // The program chosen at the first command (its path), or the built-in interpreter
   // with the program file it started for the last command.
@@ -32,7 +32,8 @@ class HostInterpreter : public CommandInterpreter {
   std::optional<std::string> program_;  // nullopt: the built-in interpreter
   // The program file the built-in interpreter started for the last command, if any.
   std::string program_started_;
-  // The built-in interpreter's DOS programs share one emulator for the whole run.
+  // The DOS programs share one emulator for the whole run: the built-in interpreter's,
+  // and those of an interpreter program that takes the session offered to it.
   dosbox::DosSession dos_session_;
 };
 

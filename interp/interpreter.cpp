@@ -105,6 +105,24 @@ int run_into_device(std::string_view device, const CommandLine& line, const Inte
 
 }  // namespace
 
+bool may_start_dos_program(std::string_view text, dosfs::DirectoryState& directories) {
+  const CommandLine line = split_command_line(text.substr(0, kLongestCommandLine));
+  std::string_view command = line.command;
+  std::string_view tail = line.tail;
+  while (equals_keyword(command, "IF")) {
+    const std::optional<IfExist> condition = parse_if_exist(tail);
+    if (!condition) return false;
+    const CommandWord next = split_command_word(condition->command_text);
+    command = next.command;
+    tail = next.tail;
+  }
+  if (command.empty() || equals_keyword(command, "DEL") || equals_keyword(command, "ERASE") ||
+      equals_keyword(command, "REN") || equals_keyword(command, "RENAME") || equals_keyword(command, "DIR"))
+    return false;
+  const char* path_variable = std::getenv("PATH");
+  return find_program(command, path_variable ? path_variable : "", directories).dos_program.has_value();
+}
+
 int run_command_text(std::string_view text) { return run_command_text(text, {stdout, stderr}); }
 
 int run_command_text(std::string_view text, const process::CommandStreams& streams) {

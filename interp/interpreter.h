@@ -35,6 +35,11 @@ struct InterpreterState {
 // or started.
 int run_command_text(std::string_view text, const InterpreterState& state, const process::CommandStreams& streams);
 
+// True when the command text would start a DOS program (whatever its IF conditions
+// say): the driver then has its emulator running before it hands the text to another
+// interpreter, which uses it (dos_session.h).
+bool may_start_dos_program(std::string_view text, dosfs::DirectoryState& directories);
+
 // The same with folders looked at afresh and an emulator of its own, as the standalone
 // interpreter carries out its one command.
 int run_command_text(std::string_view text);
