@@ -15,7 +15,6 @@
 # directory; KORVANEL_DEMO_KEEP=1 keeps the scratch directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 usage() {
   echo "usage: scripts/demo.sh [dos] [1|2|3]" >&2
   exit 2
@@ -98,8 +97,9 @@ describe_programs() {
   echo "  DOS programs, assembled by nasm from demo/dos/, run under DOSBox with no window:"
   echo "${dos_programs[*]}" | fold -s -w 80 | sed 's/^/    /; s/ *$//'
   echo "  host programs (demo/siblings.cpp), which compute with reals or draw: ${host_programs[*]}"
-  echo "Each prints one line, as the host ones do. The first DOS program waits about a"
-  echo "second while the driver starts the emulator; it keeps it for the programs after it."
+  echo "Every program prints one line, DOS and host alike; after the run the driver's trace"
+  echo "shows where each ran. The first DOS program waits about a second while the driver"
+  echo "starts the emulator, which it keeps for the DOS programs after it."
 }
 
 # The programs of the last run from its trace (KORVANEL_TRACE): each one's name, where
