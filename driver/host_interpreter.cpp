@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
+#include "dosbox/dos_program.h"
 #include "interp/interpreter.h"
 #include "process/process.h"
 #include "interp/program_search.h"
@@ -20,18 +22,27 @@ std::optional<std::string> executable_command_com(const std::filesystem::path& d
   return std::nullopt;
 }
 
+// A DOS COMMAND.COM cannot be started here, and the bridge runs programs, not
+// interpreters: it is passed over, with a word, for the built-in interpreter.
+bool passed_over(const std::string& program, std::vector<std::string>* dos_interpreters) {
+  if (!dosbox::is_dos_program_file(program)) return false;
+  if (dos_interpreters) dos_interpreters->push_back(program);
+  return true;
+}
+
 }  // namespace
 
-std::optional<std::string> find_interpreter_program() {
+std::optional<std::string> find_interpreter_program(std::vector<std::string>* dos_interpreters) {
   if (const char* comspec = std::getenv("COMSPEC"); comspec && *comspec) {
-    if (process::is_executable_file(comspec)) return std::string(comspec);
+    if (process::is_executable_file(comspec) && !passed_over(comspec, dos_interpreters)) return std::string(comspec);
   }
   // The working directory, then PATH: the folders a program is looked for in.
   std::error_code ignored;
   const std::filesystem::path here = std::filesystem::current_path(ignored);
   const char* path = std::getenv("PATH");
   for (const std::filesystem::path& dir : kcmd::program_directories(path ? path : "")) {
-    if (auto found = executable_command_com(dir == "." ? here : dir)) return found;
+    if (auto found = executable_command_com(dir == "." ? here : dir); found && !passed_over(*found, dos_interpreters))
+      return found;
   }
   return std::nullopt;
 }
@@ -41,7 +52,12 @@ std::int32_t HostInterpreter::run(std::string_view command_text) {
   std::cout.flush();
   std::fflush(nullptr);
   if (!chosen_) {
-    program_ = find_interpreter_program();
+    std::vector<std::string> dos_interpreters;
+    program_ = find_interpreter_program(&dos_interpreters);
+    for (const std::string& program : dos_interpreters)
+      std::fprintf(stderr, "korvanel: %s is a DOS program, which cannot carry out commands here; %s\n",
+                   program.c_str(), program_ ? ("using " + *program_ + " instead").c_str()
+                                             : "the built-in interpreter carries them out");
     chosen_ = true;
   }
   if (program_) {

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/command_execution.h"
 #include "dosfs/directory_state.h"
@@ -38,6 +39,8 @@ class HostInterpreter : public CommandInterpreter {
 };
 
 // The interpreter program that would run a command now; nullopt for the built-in one.
-std::optional<std::string> find_interpreter_program();
+// A DOS program found as COMSPEC or command.com is passed over (and named in
+// `dos_interpreters` when given).
+std::optional<std::string> find_interpreter_program(std::vector<std::string>* dos_interpreters = nullptr);
 
 }  // namespace korvanel
