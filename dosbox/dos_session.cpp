@@ -305,7 +305,7 @@ bool DosSession::start(std::string& why) {
   if (error || !write_whole_file(root / "dosbox.conf", configuration((root / "home" / "capture").string())) ||
       !write_whole_file(root / "y" / "SERVER.COM",
                         std::string_view(reinterpret_cast<const char*>(kDosSessionImage), sizeof kDosSessionImage)) ||
-      !write_whole_file(root / "y" / "RUN.BAT", start_batch(mounts))) {
+      !write_whole_file(root / "y" / "RUN.BAT", start_batch(mounts, settings_.window))) {
     why = "the private folder cannot be written" + disk_state(root);
     return false;
   }

@@ -74,7 +74,7 @@ std::string configuration(std::string_view captures) {
          "ipx=false\n";
 }
 
-std::string start_batch(const std::vector<Mount>& mounts) {
+std::string start_batch(const std::vector<Mount>& mounts, bool window) {
   std::string batch = "@echo off\r\n";
   std::string path = "PATH=";
   for (const Mount& mount : mounts) {
@@ -83,9 +83,11 @@ std::string start_batch(const std::vector<Mount>& mounts) {
     if (path.size() > 5) path += ";";
     path += std::string(1, mount.drive) + ":\\";
   }
-  if (mounts.empty()) path += "C:\\";
-  batch += "set " + path + "\r\n"
-           "c:\r\n"
+  // Then DOSBox's own drive, where its tools are, as a DOS PATH would end.
+  path += path.size() > 5 ? ";Z:\\" : "Z:\\";
+  batch += "set " + path + "\r\n";
+  if (window) batch += "cls\r\n";
+  batch += "c:\r\n"
            "y:\\server.com\r\n"
            "exit\r\n";
   return batch;

@@ -44,12 +44,13 @@ std::optional<Answer> parse_answer(std::string_view record, const Request& reque
 std::string configuration(std::string_view captures);
 
 // The batch file the emulator runs at its start (CR LF lines): the drives mounted, the
-// DOS PATH set to them, C: made current and the server started.
+// DOS PATH set to them, C: made current and the server started. In a window the screen
+// is cleared first, so that the programs' screens are not behind the emulator's banner.
 struct Mount {
   char drive;          // 'D'
   std::string folder;  // the host folder
 };
-std::string start_batch(const std::vector<Mount>& mounts);
+std::string start_batch(const std::vector<Mount>& mounts, bool window = false);
 
 // A user's configuration that would take a drive the bridge keeps for itself (C: the
 // working directory, D: the programs, Y: the bridge's own): the message naming the line,

@@ -128,7 +128,8 @@ TEST(SessionProtocol, ConsoleTextTurnsCrLfIntoLineEndsAcrossPieces) {
 
 TEST(SessionProtocol, StartBatchMountsTheProgramsDriveAndPutsItOnPath) {
   EXPECT_EQ(start_batch({{'D', "/tmp/k/d"}}),
-            "@echo off\r\nmount d /tmp/k/d >NUL\r\nset PATH=D:\\\r\nc:\r\ny:\\server.com\r\nexit\r\n");
+            "@echo off\r\nmount d /tmp/k/d >NUL\r\nset PATH=D:\\;Z:\\\r\nc:\r\ny:\\server.com\r\nexit\r\n");
+  EXPECT_EQ(start_batch({}, /*window=*/true), "@echo off\r\nset PATH=Z:\\\r\ncls\r\nc:\r\ny:\\server.com\r\nexit\r\n");
 }
 
 TEST(SessionProtocol, UserConfigurationMayNotTakeTheBridgesDrives) {
