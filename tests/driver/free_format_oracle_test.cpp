@@ -20,8 +20,9 @@
 
 #include "driver/free_format.h"
 #include "driver/line_source.h"
-#include "tests/support/visible.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/string_line_source.h"
+#include "tests/support/visible.h"
 
 namespace korvanel {
 namespace {
@@ -195,22 +196,6 @@ Outcome oracle_outcome(const std::string& line) {
   return outcome;
 }
 
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "free_format_oracle_XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // Leaves out the inputs on which GNU Fortran is known to differ from the DOS rules.
 // It accepts -2147483648; it reads a real written ".*5" as a repeat of 5; it refuses
 // repeat counts above 200000000. And it treats some commas and slashes that stand
@@ -245,24 +230,25 @@ bool comparable(const std::string& text) {
   return true;
 }
 
-// Runs the oracle program once over a batch of cases; one output line per case.
+// Runs the oracle program once over all the cases, written to one file of cases (the
+// format: oracle/list_read.f90); one output line per case.
 std::vector<std::string> run_oracle(const std::vector<Case>& cases, const fs::path& directory) {
-  const fs::path manifest = directory / "manifest";
+  const fs::path cases_file = directory / "cases";
   const fs::path output = directory / "output";
   {
-    std::ofstream list(manifest, std::ios::binary);
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-      const fs::path input = directory / std::to_string(k);
+    std::ofstream out(cases_file, std::ios::binary);
+    for (const Case& c : cases) {
       // GNU Fortran ends a read with end of file when a value or a slash stands at the
       // very end of a file without a line end; here that last line is a line like any
       // other, so the oracle is given the line end.
-      const std::string& text = cases[k].text;
-      std::ofstream(input, std::ios::binary) << text << (text.empty() || text.back() == '\n' ? "" : "\n");
-      list << cases[k].kinds << ' ' << input.string() << '\n';
+      const std::string input = c.text.empty() || c.text.back() == '\n' ? c.text : c.text + "\n";
+      char header[17];
+      std::snprintf(header, sizeof header, "%-6s %08zu\n", c.kinds.c_str(), input.size());
+      out << header << input;
     }
   }
   const std::string command =
-      std::string("'") + kOracleProgram + "' '" + manifest.string() + "' > '" + output.string() + "'";
+      std::string("'") + kOracleProgram + "' '" + cases_file.string() + "' > '" + output.string() + "'";
   std::vector<std::string> lines;
   if (std::system(command.c_str()) != 0) return lines;
   std::ifstream result(output);
@@ -274,36 +260,37 @@ TEST(FreeFormatOracle, AgreesWithGnuFortranListDirectedRead) {
   if (kOracleProgram == nullptr || !fs::exists(kOracleProgram)) {
     GTEST_SKIP() << "no gfortran: the list-directed READ oracle was not built";
   }
-  ScratchDirectory scratch;
-  ASSERT_FALSE(scratch.path().empty());
-  constexpr int kBatches = 4;
-  constexpr std::size_t kCasesPerBatch = 5000;
-  std::size_t compared = 0, skipped = 0, failures = 0;
-  for (int batch = 0; batch < kBatches; ++batch) {
-    Generator generator(20240 + batch);
-    std::vector<Case> cases;
-    while (cases.size() < kCasesPerBatch) {
+  const testing::ScratchFolder scratch;
+  // Four runs of the generator, each from a seed of its own.
+  constexpr std::uint32_t kSeeds[] = {20240, 20241, 20242, 20243};
+  constexpr std::size_t kCasesPerSeed = 5000;
+  std::vector<Case> cases;
+  for (const std::uint32_t seed : kSeeds) {
+    Generator generator(seed);
+    for (std::size_t made = 0; made < kCasesPerSeed;) {
       Case c = generator.next();
       if (!comparable(c.text)) continue;
-      cases.push_back(c);
+      cases.push_back(std::move(c));
+      ++made;
     }
-    const std::vector<std::string> lines = run_oracle(cases, scratch.path());
-    ASSERT_EQ(lines.size(), cases.size()) << "the oracle program did not answer every case";
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-      const Outcome expected = oracle_outcome(lines[k]);
-      if (expected.verdict == Verdict::Skipped) {
-        ++skipped;
-        continue;
-      }
-      ++compared;
-      const Outcome actual = read_here(cases[k]);
-      const bool values_count = expected.verdict != Verdict::Error;
-      if (actual.verdict != expected.verdict || (values_count && actual.values != expected.values)) {
-        if (++failures <= 20) {
-          ADD_FAILURE() << "kinds " << cases[k].kinds << ", input " << visible(cases[k].text) << ": "
-                        << name(actual.verdict) << " here, " << name(expected.verdict)
-                        << " in GNU Fortran (" << lines[k] << ")";
-        }
+  }
+  const std::vector<std::string> lines = run_oracle(cases, scratch.path());
+  ASSERT_EQ(lines.size(), cases.size()) << "the oracle program did not answer every case";
+  std::size_t compared = 0, skipped = 0, failures = 0;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Outcome expected = oracle_outcome(lines[k]);
+    if (expected.verdict == Verdict::Skipped) {
+      ++skipped;
+      continue;
+    }
+    ++compared;
+    const Outcome actual = read_here(cases[k]);
+    const bool values_count = expected.verdict != Verdict::Error;
+    if (actual.verdict != expected.verdict || (values_count && actual.values != expected.values)) {
+      if (++failures <= 20) {
+        ADD_FAILURE() << "kinds " << cases[k].kinds << ", input " << visible(cases[k].text) << ": "
+                      << name(actual.verdict) << " here, " << name(expected.verdict) << " in GNU Fortran ("
+                      << lines[k] << ")";
       }
     }
   }

@@ -1,7 +1,14 @@
 ! Reads records with GNU Fortran's list-directed READ, for the differential test of the
-! free-format reader. The one argument names a manifest: one case a line, the target
-! kinds (i for a 4-byte integer, r for a 4-byte real, in record order), a blank, and
-! the file holding the case's input. For each case one output line:
+! free-format reader. The one argument names the file of cases: each case is a line of
+! 16 characters, the target kinds (i for a 4-byte integer, r for a 4-byte real, in
+! record order, left-justified in 6 columns), a blank and the length of the case's
+! input in 8 digits, followed at once by that many bytes of input, its lines each
+! ended by a line feed. Each case is read from an internal file holding its lines as
+! records, whose end is the end of the input; read so, every case of the test gives
+! the same answer as when read from a file of its own, in a fraction of the time. GNU
+! Fortran 12 never ends a read from an internal file of no records, so an input of no
+! lines is given as one empty line, which the read passes over to the same end.
+! For each case one output line:
 !   iostat beyond mixed value...
 ! beyond is 1 when a real, read again as real(16), has a magnitude above huge(1.0):
 ! GNU Fortran stores such a value as the largest real or as Infinity. (The wide read
@@ -12,23 +19,28 @@
 ! pattern. Before the read, target k holds 1000 + k, or 0.5 + k for a real.
 program list_read
   implicit none
-  character(len=4096) :: manifest, entry, path
-  character(len=16) :: kinds
+  character(len=4096) :: cases
+  character(len=16) :: header
+  character(len=6) :: kinds
+  character(len=65536) :: text
+  character(len=:), allocatable :: records(:)
   character(len=256) :: message
-  integer :: ios, ios_wide, ios_entry, blank, k
+  character(len=200) :: answer
+  integer :: ios, ios_wide, ios_case, length, k, at
   integer :: ia(6), ib(6)
   real(4) :: ra(6)
   real(16) :: xa(6)
   logical :: beyond, mixed
 
-  call get_command_argument(1, manifest)
-  open(9, file=trim(manifest), status='old', action='read')
+  call get_command_argument(1, cases)
+  open(9, file=trim(cases), status='old', action='read', access='stream', form='unformatted')
   do
-    read(9, '(A)', iostat=ios_entry) entry
-    if (ios_entry /= 0) exit
-    blank = index(entry, ' ')
-    kinds = entry(:blank - 1)
-    path = adjustl(entry(blank + 1:))
+    read(9, iostat=ios_case) header
+    if (ios_case /= 0) exit
+    read(header, '(A6,1X,I8)') kinds, length
+    if (length > len(text)) error stop 'a case longer than the oracle reads'
+    if (length > 0) read(9) text(1:length)
+    call split_lines(text(1:length), records)
     do k = 1, 6
       ia(k) = 1000 + k
       ib(k) = 1000 + k
@@ -37,37 +49,64 @@ program list_read
     end do
 
     message = ''
-    open(10, file=trim(path), status='old', action='read')
-    call read_narrow(10, trim(kinds), ia, ra, ios, message)
-    close(10)
+    call read_narrow(records, trim(kinds), ia, ra, ios, message)
     mixed = index(message, 'was expected') > 0
 
     beyond = .false.
     if (index(kinds, 'r') > 0) then
-      open(10, file=trim(path), status='old', action='read')
-      call read_wide(10, trim(kinds), ib, xa, ios_wide)
-      close(10)
+      call read_wide(records, trim(kinds), ib, xa, ios_wide)
       do k = 1, len_trim(kinds)
         if (kinds(k:k) == 'r' .and. abs(xa(k)) > huge(1.0_4)) beyond = .true.
       end do
     end if
 
-    write(*, '(I0,1X,I0,1X,I0)', advance='no') ios, merge(1, 0, beyond), merge(1, 0, mixed)
+    write(answer, '(I0,1X,I0,1X,I0)') ios, merge(1, 0, beyond), merge(1, 0, mixed)
+    at = len_trim(answer)
     do k = 1, len_trim(kinds)
       if (kinds(k:k) == 'i') then
-        write(*, '(1X,I0)', advance='no') ia(k)
+        write(answer(at + 1:), '(1X,I0)') ia(k)
       else
-        write(*, '(1X,I0)', advance='no') transfer(ra(k), 0)
+        write(answer(at + 1:), '(1X,I0)') transfer(ra(k), 0)
       end if
+      at = len_trim(answer)
     end do
-    write(*, '(A)') ''
+    write(*, '(A)') answer(1:at)
   end do
   close(9)
 
 contains
 
+  ! The lines of `text`, each ended by a line feed, as records of one length (an empty
+  ! text as one empty line).
+  subroutine split_lines(text, records)
+    character(len=*), intent(in) :: text
+    character(len=:), allocatable, intent(out) :: records(:)
+    integer :: count, longest, start, k
+    count = 0
+    longest = 1
+    start = 1
+    do k = 1, len(text)
+      if (text(k:k) == achar(10)) then
+        count = count + 1
+        longest = max(longest, k - start)
+        start = k + 1
+      end if
+    end do
+    allocate(character(len=longest) :: records(max(count, 1)))
+    records = ''
+    count = 0
+    start = 1
+    do k = 1, len(text)
+      if (text(k:k) == achar(10)) then
+        count = count + 1
+        records(count) = text(start:k - 1)
+        start = k + 1
+      end if
+    end do
+  end subroutine
+
   subroutine read_narrow(u, kinds, ia, ra, ios, message)
-    integer, intent(in) :: u
+    character(len=*), intent(in) :: u(:)
     character(len=*), intent(in) :: kinds
     integer, intent(inout) :: ia(6)
     real(4), intent(inout) :: ra(6)
@@ -89,7 +128,7 @@ contains
   end subroutine
 
   subroutine read_wide(u, kinds, ia, xa, ios)
-    integer, intent(in) :: u
+    character(len=*), intent(in) :: u(:)
     character(len=*), intent(in) :: kinds
     integer, intent(inout) :: ia(6)
     real(16), intent(inout) :: xa(6)
