@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kDriveC = 2;
 constexpr int kDriveD = 3;
-constexpr int kDriveY = 24;
 // The server ends itself after two minutes without a program; a session close to that
 // is not handed a program it might leave untaken, but ended and started anew.
 constexpr auto kIdleLimit = std::chrono::seconds(100);
@@ -395,6 +394,7 @@ std::optional<std::string> DosSession::place_program(const fs::path& program, st
       return std::nullopt;
     }
     copies_[program.string()] = changed;
+    copied_ = true;
   }
   return "D:\\" + dos_name;
 }
@@ -454,7 +454,11 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   request.number = next_number();
   request.captured = !settings_.window;
   request.errors_with_output = request.captured && !streams.out_is_file && same_destination(streams.out, streams.err);
-  request.drives = {kDriveC, kDriveD, kDriveY};
+  // C: is rescanned before every program, since anything may have changed it; D: only
+  // after a copy was put there. Y: needs none: the server finds the requests by name.
+  request.drives = {kDriveC};
+  if (copied_) request.drives.push_back(kDriveD);
+  copied_ = false;
   request.token = new_token();
   request.tail = std::string(tail);
   request.program_path = *program_path;

@@ -85,6 +85,7 @@ class DosSession {
   std::optional<process::StartedChild> emulator_;
   pid_t borrowed_emulator_ = 0;  // the emulator of a session offered to this process
   std::map<std::string, std::filesystem::file_time_type> copies_;  // D:'s programs
+  bool copied_ = false;  // a copy was put on D: since the last program
   unsigned char number_ = 0;
   std::chrono::steady_clock::time_point last_used_;
 };
