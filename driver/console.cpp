@@ -8,6 +8,15 @@
 #include "driver/runtime_error.h"
 
 namespace korvanel {
+namespace {
+
+// A terminal hands over a typed line of at most a few thousand bytes (Linux's line
+// buffer holds 4095 and the line end; DOS took 127 characters), so reading this far
+// past a wrong answer takes the rest of any typed line, while input without line ends
+// (a device such as /dev/zero) still ends the driver at once.
+constexpr std::size_t kLongestTypedLine = 65536;
+
+}  // namespace
 
 void Console::write_record(std::string_view record, int location) {
   if (line_end_owed_) screen_ << '\n';
@@ -25,6 +34,17 @@ LineSource::Status Console::read_line(std::string& line, std::size_t keep) {
   screen_.flush();
   line_end_owed_ = false;
   return keyboard_.next_line(line, keep);
+}
+
+FreeFormatStatus Console::read_record(std::span<const FreeFormatTarget> targets) {
+  screen_.flush();
+  line_end_owed_ = false;
+  const FreeFormatStatus status = read_free_format(keyboard_, targets);
+  if (status != FreeFormatStatus::BadCharacter && status != FreeFormatStatus::IntegerTooLarge) return status;
+  // A line that cannot be read to its end is a failed read before it is a bad answer.
+  if (keyboard_.skip_rest_of_line(kLongestTypedLine) == LineSource::Status::Failure)
+    return FreeFormatStatus::ReadFailure;
+  return status;
 }
 
 void Console::finish() {
@@ -48,18 +68,28 @@ class StandardInputBytes : public ByteSource {
       }
     } after_the_wait{after_each_wait_};
     if (ended_ || capacity == 0) return 0;
-    for (;;) {
-      const ssize_t n = ::read(STDIN_FILENO, buffer, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n == 1 && *buffer == '\x1a') {
-        ended_ = true;
-        return 0;
+    const ssize_t n = read_byte(*buffer);
+    if (n == 1 && *buffer == '\x1a') {
+      // The line was typed whole before the Ctrl-Z in it was seen: what follows on it
+      // goes with the driver's input, not to the next program.
+      ended_ = true;
+      char rest = 0;
+      for (std::size_t taken = 0; taken < kLongestTypedLine && rest != '\n' && read_byte(rest) == 1; ++taken) {
       }
+      return 0;
+    }
+    return n;
+  }
+
+ private:
+  static ssize_t read_byte(char& byte) {
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+      if (n < 0 && errno == EINTR) continue;
       return n;
     }
   }
 
- private:
   std::function<void()> after_each_wait_;
   bool ended_ = false;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/free_format.h"
 #include "driver/line_source.h"
 
 namespace korvanel {
@@ -27,12 +28,18 @@ class Console {
   // owed until the next record, so the answer is typed behind the prompt.
   void write_record(std::string_view record, int location);
 
+  // A keyboard read takes whole lines, as on DOS, where the line was read to its Enter
+  // before its answer was looked at: whatever the answer, nothing typed on its line is
+  // left for the program that reads the keyboard after the driver, and nothing of the
+  // lines after it is taken.
+
   // Reads one keyboard line: the first `keep` characters of its text; the rest of the
   // line is read past.
   LineSource::Status read_line(std::string& line, std::size_t keep);
-  LineSource& keyboard() { return keyboard_; }
-  // The keyboard read of a free-format record closes the line in the same way.
-  void line_closed_by_keyboard() { line_end_owed_ = false; }
+  // Reads one free-format record from the keyboard (it may go on over several lines);
+  // its last line is read to its end even when a value on it cannot be read (to the end
+  // of the longest line a terminal hands over, past which a line is not typed).
+  FreeFormatStatus read_record(std::span<const FreeFormatTarget> targets);
 
   // Makes what was written visible before another program writes to the screen.
   void flush() { screen_.flush(); }
@@ -51,7 +58,8 @@ class Console {
 
 // Keyboard lines from standard input, read a byte at a time so that nothing beyond
 // the line is taken from programs that read the keyboard after the driver. A Ctrl-Z
-// ends the input, as on the DOS console: the text before it is the last line.
+// ends the input, as on the DOS console: the text before it is the last line, and the
+// rest of the line it stands on (as far as a typed line goes) is read past.
 // With an observer, the run trace is told each line read.
 class StandardInputLineSource : public LineSource {
  public:

@@ -112,4 +112,13 @@ LineSource::Status LineSource::skip_rest_of_line() {
   return skip_to_line_feed();
 }
 
+LineSource::Status LineSource::skip_rest_of_line(std::size_t at_most) {
+  for (std::size_t taken = 0; within_line_ && taken < at_most; ++taken) {
+    const int byte = next_byte();
+    if (byte == kFailure) return Status::Failure;
+    if (byte == kEnd || byte == '\n') within_line_ = false;
+  }
+  return Status::Line;
+}
+
 }  // namespace korvanel

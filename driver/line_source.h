@@ -47,6 +47,9 @@ class LineSource {
   // Reads past the rest of the current line, its line end included. Nothing is read
   // when no line has been begun (after a line end, or at the start).
   Status skip_rest_of_line();
+  // The same, but reads past no more than `at_most` bytes: the line goes on unread
+  // beyond them.
+  Status skip_rest_of_line(std::size_t at_most);
 
  private:
   static constexpr int kEnd = -1;

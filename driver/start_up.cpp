@@ -37,8 +37,7 @@ std::int32_t ask_route_number(DriverContext& context) {
   std::int32_t route_number = 0;
   context.console.flush();
   const std::array<FreeFormatTarget, 1> targets{&route_number};
-  const FreeFormatStatus status = read_free_format(context.console.keyboard(), targets);
-  context.console.line_closed_by_keyboard();
+  const FreeFormatStatus status = context.console.read_record(targets);
   if (status != FreeFormatStatus::Ok)
     throw RuntimeError(kPromptReadLocation, error_number(status), IoStatement::Read, kConsoleUnit);
   return route_number;

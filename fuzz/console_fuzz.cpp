@@ -5,6 +5,7 @@
 // no file) all read from it. The sibling programs do nothing and the working directory
 // is in memory. The driver must end with exit status 0, or 1 after a report of the
 // keyboard read at one of its two locations (or of the grid missing after a typed file name); its screen shows the route prompt first.
+// It reads the keyboard in whole lines: it stops at the end of a line, never within one.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -68,6 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DriverContext context(interpreter, files, console);
 
   const int status = run_driver(context, errors);
+
+  // Whole lines and no more: the driver stopped at the end of a line or of the input,
+  // a Ctrl-Z taking the rest of its line with it.
+  const off_t taken = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+  check(taken >= 0 && static_cast<std::size_t>(taken) <= size);
+  const std::size_t end = static_cast<std::size_t>(taken);
+  check(end == size || (end > 0 && data[end - 1] == '\n'));
 
   check(screen.str().rfind("\n\nEnter 1,2,3, or 0: ", 0) == 0);
   check(interpreter.texts.size() >= 5);  // the start-up ran before the prompt

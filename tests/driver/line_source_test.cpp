@@ -73,6 +73,33 @@ TEST(LineSource, CharactersOfALineThenItsEndAndTheRestOfALineSkipped) {
   EXPECT_EQ(line, "next");
 }
 
+// Reading past a line with a limit: within the limit the whole line with its line end,
+// beyond it the line goes on where the limit stopped. Nothing is read when no line has
+// been begun.
+TEST(LineSource, ReadingPastTheRestOfALineStopsAtTheLimit) {
+  struct Case {
+    std::size_t limit;
+    std::string next;  // the line read afterwards
+    std::size_t taken;
+  };
+  for (const Case& c : {Case{100, "next", 11}, Case{10, "next", 11}, Case{9, "", 10}, Case{3, "z", 4}}) {
+    SCOPED_TRACE(c.limit);
+    testing::CountingBytes source("1wxyz\r\r\r\r\r\nnext\n");
+    char c1;
+    ASSERT_EQ(source.next_character(c1), LineSource::Next::Character);
+    ASSERT_EQ(source.skip_rest_of_line(c.limit), LineSource::Status::Line);
+    EXPECT_EQ(source.taken, c.taken);
+    std::string line;
+    ASSERT_EQ(source.next_line(line, 80), LineSource::Status::Line);
+    EXPECT_EQ(line, c.next);
+  }
+  testing::CountingBytes fresh("\nnext\n");
+  std::string line;
+  ASSERT_EQ(fresh.next_line(line, 80), LineSource::Status::Line);
+  ASSERT_EQ(fresh.skip_rest_of_line(5), LineSource::Status::Line);
+  EXPECT_EQ(fresh.taken, 1u);
+}
+
 TEST(LineSource, AReadFailureFailsTheLineBeingReadEvenPastItsKeptColumns) {
   testing::FailingAfterText source("first\nsecond line without its end");
   std::string line;

@@ -77,8 +77,8 @@ TEST(RunTrace, NamesTheBuiltInInterpreterAndTheRunTimeError) {
   EXPECT_TRUE(holds_in_order(lines_of(read_file(run.trace_file())),
                              {" program  MELDOR.EXE, tail \" 01 \", text \"  MELDOR.EXE 01 \" (16) by the built-in "
                               "interpreter (" + (run.bin() / "MELDOR.EXE").string() + "): exit status 0 after ",
-                              // The driver reads no further than the letter that ends it.
-                              " keyboard \"a\", read no further at \"Enter 1,2,3, or 0: \"",
+                              // The answer's line is read whole before the letter ends the driver.
+                              " keyboard \"abc\" at \"Enter 1,2,3, or 0: \"",
                               " error    KORVANEL(61) : run-time error F6101: READ(CON)", " exit     status 1"}));
 }
 
