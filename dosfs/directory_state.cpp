@@ -71,9 +71,19 @@ bool is_file_entry(const fs::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-DirectoryState::DirectoryState() : DirectoryState(FolderWatch::make()) {}
+DirectoryState::DirectoryState() : may_make_watch_(true) {}
 
-DirectoryState::DirectoryState(std::unique_ptr<FolderWatch> watch) : watch_(std::move(watch)) {}
+DirectoryState::DirectoryState(std::unique_ptr<FolderWatch> watch, off_t smallest_watched)
+    : watch_(std::move(watch)), smallest_watched_(smallest_watched) {}
+
+FolderWatch* DirectoryState::watch_for(const struct stat& folder) {
+  if (folder.st_size < smallest_watched_) return nullptr;
+  if (!watch_ && may_make_watch_) {
+    may_make_watch_ = false;
+    watch_ = FolderWatch::make();
+  }
+  return watch_.get();
+}
 
 DirectoryState::~DirectoryState() = default;
 
@@ -130,7 +140,7 @@ DirectoryState::Listing& DirectoryState::read_and_keep(const fs::path& dir, cons
   Listing listing;
   // Watched before it is read, so that no change in between is missed: a change the
   // reading saw already is taken in again without harm.
-  if (watch_) listing.watch = watch_->watch(dir);
+  if (FolderWatch* watch = watch_for(folder)) listing.watch = watch->watch(dir);
   if (listing.watch >= 0) {
     // The same folder under another key (replaced and seen again): one listing a watch.
     if (const auto other = watched_.find(listing.watch); other != watched_.end()) {

@@ -9,16 +9,21 @@
 // folder is read once and its names are kept.
 //
 // How a kept listing stays true:
-// - Where the platform can watch a folder (Linux), it is told of every name that comes
-//   or goes, whoever makes the change: the driver itself, a sibling program, a command
-//   interpreter of COMSPEC, the user at another terminal. The listing is kept up to
-//   date change by change and never read again; a folder deleted, or replaced by
-//   another of the same name, or changes lost in a flood, make it read afresh.
-// - Elsewhere (or when no watch can be had), a listing is trusted while the folder's
-//   modification time stands as it was when it was read, and then only until the next
-//   change reported with note_change(), unless that time lay well before the reading:
-//   a file system's coarse clock can leave the time unchanged by a change made in the
-//   same tick.
+// - A large folder, where the platform can watch one (Linux), is watched: the state is
+//   told of every name that comes or goes, whoever makes the change: the driver
+//   itself, a sibling program, a command interpreter of COMSPEC, the user at another
+//   terminal. The listing is kept up to date change by change and never read again; a
+//   folder deleted, or replaced by another of the same name, or changes lost in a
+//   flood, make it read afresh.
+//   A watch is not free: ending it waits for the kernel to retire it, 12 to 17 ms in
+//   a third to half of the runs, and the process's exit (which ends it too) waits as
+//   long, as does a close on a thread of its own. A small folder is read again in microseconds, so it is kept by
+//   the rule below, and a run that keeps no large folder makes no watch at all.
+// - Elsewhere, for a small folder, or when no watch can be had, a listing is trusted
+//   while the folder's modification time stands as it was when it was read, and then
+//   only until the next change reported with note_change(), unless that time lay well
+//   before the reading: a file system's coarse clock can leave the time unchanged by a
+//   change made in the same tick.
 //   Whoever owns the object reports its own changes, the end of every program and
 //   every wait for the keyboard; on a watched folder such a report costs nothing.
 //
@@ -50,10 +55,20 @@ bool is_file_entry(const std::filesystem::path& path);
 
 class DirectoryState {
  public:
-  // Watches the folders it keeps where the platform can (FolderWatch::make()).
+  // The smallest folder that is watched, by its size as the file system gives it
+  // (st_size: about the bytes of its entries on ext4, xfs and tmpfs; four blocks of
+  // ext4 hold some 300 names of 8.3 files). Reading a folder again costs about half a
+  // microsecond a name, some twenty times a route; the end of a watch costs 3 ms on
+  // average and 15 ms at worst. The two meet at about this size.
+  static constexpr off_t kSmallestWatchedFolder = 16384;
+
+  // Watches the large folders it keeps where the platform can (FolderWatch::make(),
+  // called when the first such folder is kept).
   DirectoryState();
-  // With the given watch; null keeps every listing by the modification-time rule.
-  explicit DirectoryState(std::unique_ptr<FolderWatch> watch);
+  // With the given watch, for folders of `smallest_watched` bytes or more; a null watch
+  // keeps every listing by the modification-time rule.
+  explicit DirectoryState(std::unique_ptr<FolderWatch> watch,
+                          off_t smallest_watched = kSmallestWatchedFolder);
   ~DirectoryState();
   DirectoryState(const DirectoryState&) = delete;
   DirectoryState& operator=(const DirectoryState&) = delete;
@@ -102,7 +117,12 @@ class DirectoryState {
   void forget(std::map<FolderKey, Listing>::iterator listing);
   void forget_all();
 
-  std::unique_ptr<FolderWatch> watch_;  // null: no watches on this platform
+  // The watch for the large folders, if one is needed and can be had.
+  FolderWatch* watch_for(const struct stat& folder);
+
+  std::unique_ptr<FolderWatch> watch_;  // null: none made yet, or none to be had
+  bool may_make_watch_ = false;         // make one with FolderWatch::make() when needed
+  off_t smallest_watched_ = kSmallestWatchedFolder;
   std::map<FolderKey, Listing> listings_;
   std::map<int, FolderKey> watched_;
   std::vector<FolderWatch::Change> changes_;

@@ -39,7 +39,8 @@ class DirectoryStateTest : public ::testing::TestWithParam<bool> {
   }
 
   testing::ScratchDirectory scratch;
-  DirectoryState directories{GetParam() ? FolderWatch::make() : nullptr};
+  // Watched: every folder, however small.
+  DirectoryState directories{GetParam() ? FolderWatch::make() : nullptr, /*smallest_watched=*/0};
 };
 
 INSTANTIATE_TEST_SUITE_P(, DirectoryStateTest, ::testing::Values(true, false),
@@ -171,13 +172,69 @@ TEST(DirectoryState, ReadsAfreshWhenTheWatchLostChanges) {
   testing::ScratchDirectory scratch;
   auto watch = std::make_unique<LosingWatch>();
   bool* lose = watch->lose();
-  DirectoryState directories(std::move(watch));
+  DirectoryState directories(std::move(watch), /*smallest_watched=*/0);
   ASSERT_EQ(directories.find_existing(".", "LOSE.AUX"), std::nullopt);
   write_file("lose.aux", "");
   *lose = true;
   EXPECT_EQ(directories.find_existing(".", "LOSE.AUX"), fs::path("./lose.aux"));
   ASSERT_EQ(::unlink("lose.aux"), 0);
   EXPECT_EQ(directories.find_existing(".", "LOSE.AUX"), std::nullopt);  // watched again
+}
+
+// Fills a folder with empty files until the file system gives it at least `bytes`.
+void fill_folder(const fs::path& folder, off_t bytes) {
+  fs::create_directories(folder);
+  struct stat info;
+  for (int i = 0; ::stat(folder.c_str(), &info) == 0 && info.st_size < bytes; ++i) {
+    for (int j = 0; j < 64; ++j) write_file(folder / ("M" + std::to_string(i * 64 + j) + ".DAT"), "");
+  }
+}
+
+// A file that comes into a folder without moving the folder's time, as on a file
+// system whose clock has not moved on: only a watch sees it.
+void add_hidden_from_the_clock(const fs::path& folder, const std::string& name) {
+  struct stat before;
+  ASSERT_EQ(::stat(folder.c_str(), &before), 0);
+  write_file(folder / name, "");
+  const timespec same_time[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), same_time, 0), 0);
+}
+
+int inotify_instances() {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error) == "anon_inode:inotify") ++count;
+  }
+  return count;
+}
+
+// The end of a watch waits for the kernel, so a small folder is kept by its time and
+// the report of changes, and the watch is made only for the first large folder.
+TEST(DirectoryState, WatchesOnlyALargeFolder) {
+  if (!FolderWatch::make()) GTEST_SKIP() << "no folder watch on this build";
+  testing::ScratchDirectory scratch;
+  write_file("small/LOSE.AUX", "");
+  fill_folder("large", DirectoryState::kSmallestWatchedFolder);
+  const int instances_before = inotify_instances();
+  DirectoryState directories;
+
+  ASSERT_EQ(directories.find_existing("small", "CRTEZ.AUX"), std::nullopt);  // read and kept
+  add_hidden_from_the_clock("small", "crtez.aux");
+  EXPECT_EQ(inotify_instances(), instances_before);
+  directories.note_change();
+  EXPECT_EQ(directories.find_existing("small", "CRTEZ.AUX"), fs::path("small/crtez.aux"));
+
+  ASSERT_EQ(directories.find_existing("large", "CRTEZ.AUX"), std::nullopt);
+  add_hidden_from_the_clock("large", "crtez.aux");
+  EXPECT_EQ(directories.find_existing("large", "CRTEZ.AUX"), fs::path("large/crtez.aux"));
+  EXPECT_EQ(inotify_instances(), instances_before + 1);
+
+  // A small folder that grows large is watched from its next reading on.
+  fill_folder("small", DirectoryState::kSmallestWatchedFolder);
+  ASSERT_EQ(directories.find_existing("small", "SADA.AUX"), std::nullopt);
+  add_hidden_from_the_clock("small", "sada.aux");
+  EXPECT_EQ(directories.find_existing("small", "SADA.AUX"), fs::path("small/sada.aux"));
 }
 
 }  // namespace
