@@ -1,6 +1,7 @@
 // korvanel: the driver of the modelling package. Started in the package's working
 // directory; takes no arguments of its own (the first one is used only as the
-// measurement file name when DOMAIN.AUX names none), but --help, -h and --version.
+// measurement file name when DOMAIN.AUX names none), but --help, -h and --version;
+// another first argument that begins with "-" and names no file is a usage error.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,11 +23,19 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(true);
   process::ignore_broken_pipe();
   process::pass_on_termination_signals();
+  const auto first = argc > 1 ? std::optional<std::string_view>(argv[1]) : std::nullopt;
   // --help, -h and --version answer before anything looks at the working directory.
-  if (const auto text = korvanel::informational_text(argc > 1 ? std::optional<std::string_view>(argv[1])
-                                                               : std::nullopt)) {
+  if (const auto text = korvanel::informational_text(first)) {
     std::cout << *text << std::flush;
     return std::cout ? 0 : 1;
+  }
+  // A mistyped option ends here too, before the run could delete or write a file.
+  const auto file_exists = [](std::string_view name) {
+    return korvanel::WorkingDirectoryFileSystem().exists(name);
+  };
+  if (const auto error = korvanel::usage_error(first, file_exists)) {
+    std::cerr << *error << std::flush;
+    return korvanel::kUsageErrorStatus;
   }
   const auto start = std::chrono::steady_clock::now();
   // KORVANEL_TRACE=FILE: the run trace, before anything else happens. It only watches

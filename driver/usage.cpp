@@ -43,8 +43,13 @@ constexpr std::string_view kUsage =
     "                         and answers, why the run ended); nothing else changes\n"
     "\n"
     "Exit status: 0 after every ending of a run, 1 after a run-time error report\n"
-    "(KORVANEL(n) : run-time error Fnnnn: ...) on standard error.\n"
+    "(KORVANEL(n) : run-time error Fnnnn: ...) on standard error, 2 after a first\n"
+    "argument that begins with - and is neither an option above nor a file here.\n"
     "See korvanel(1).\n";
+
+bool is_informational(std::string_view argument) {
+  return argument == "--help" || argument == "-h" || argument == "--version";
+}
 
 }  // namespace
 
@@ -54,6 +59,18 @@ std::optional<std::string_view> informational_text(std::optional<std::string_vie
   if (first_argument == "--help" || first_argument == "-h") return kUsage;
   if (first_argument == "--version") return kVersion;
   return std::nullopt;
+}
+
+std::optional<std::string> usage_error(std::optional<std::string_view> first_argument,
+                                       const std::function<bool(std::string_view)>& file_exists) {
+  if (!first_argument || !first_argument->starts_with('-') || is_informational(*first_argument))
+    return std::nullopt;
+  // The measurement file is opened by its name without surrounding blanks.
+  std::string_view name = *first_argument;
+  name.remove_suffix(name.size() - (name.find_last_not_of(' ') + 1));
+  if (file_exists(name)) return std::nullopt;
+  return "korvanel: unknown option " + std::string(*first_argument) +
+         " (and no measurement file of that name here); see korvanel --help\n";
 }
 
 }  // namespace korvanel

@@ -1,6 +1,7 @@
 // --help, -h and --version in a working directory full of interchange files: the text
 // on standard output, exit status 0, and nothing else happens: no command, no file
 // read from the keyboard's answers, nothing in the folder created, changed or deleted.
+// A mistyped option likewise, with a usage error.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/driver_fixture.h"
@@ -43,14 +44,56 @@ TEST(HelpAndVersion, AnswerWithoutTouchingTheWorkingDirectory) {
   }
 }
 
-// A first argument that only looks like an option is a measurement file name: the
-// driver runs as always.
-TEST(HelpAndVersion, AnyOtherFirstArgumentStartsARun) {
+// A mistyped option (the first argument begins with "-", is none of the three and names
+// no file) gets one line on standard error and exit status 2, and nothing else happens:
+// not even the trace file that KORVANEL_TRACE names is written. kcmd's options stand
+// first too; what follows /c is command text.
+TEST(HelpAndVersion, AMistypedOptionIsAUsageErrorThatTouchesNothing) {
   DriverRun run;
-  const RunResult result = run.run("0\n", {"--HELP"});
+  for (const char* name : {"PACKAGE.AUX", "LOSE.AUX", "ILLUS0.LST", "RECENICE.AUX", "-verison"})
+    run.put(name, std::string("kept ") + name + "\r\n");
+  const TreeSnapshot before = snapshot_tree(run.work());
+  const struct {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {korvanel_binary(), {"--verison"},
+       "korvanel: unknown option --verison (and no measurement file of that name here); see korvanel --help\n"},
+      {korvanel_binary(), {"-x", "MEASURED.DAT"},
+       "korvanel: unknown option -x (and no measurement file of that name here); see korvanel --help\n"},
+      {kcmd_binary(), {"--verison"}, "kcmd: unknown option --verison; usage: kcmd /c command-text (see kcmd --help)\n"},
+      {kcmd_binary(), {"-c", "DEL LOSE.AUX"}, "kcmd: unknown option -c; usage: kcmd /c command-text (see kcmd --help)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.arguments.front());
+    RunOptions options = run.options("1\nY\n", c.arguments);
+    options.program = c.program;
+    options.env["KORVANEL_TRACE"] = (run.work() / "trace.log").string();
+    const RunResult result = e2e::run(options);
+    EXPECT_TRUE(result.exited()) << result;
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(tree_differences(before, snapshot_tree(run.work())).empty())
+        << show_texts(tree_differences(before, snapshot_tree(run.work())));
+    EXPECT_TRUE(run.commands().empty()) << show_texts(run.commands());
+  }
+}
+
+// A first argument that begins with "-" but names a file of the folder (a DOS name, in
+// any case) is the measurement file, as is any other first argument.
+TEST(HelpAndVersion, AFileNamedLikeAnOptionIsTheMeasurementFile) {
+  DriverRun run;
+  run.put("-Points.dat", kRoute2Measurements);
+  run.scenario(unit_grid_scenario(""));
+  const RunResult result = run.run("2\n", {"-POINTS.DAT"});
   EXPECT_EQ(result.exit_code, 0) << result;
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, prompt_output());
-  EXPECT_TRUE(same_texts(run.commands(), kStartUp));
+  // The import read the points: the tracer chain began.
+  EXPECT_TRUE(same_texts(run.commands(), join({kRoute2Head, {"  RAFTEL.EXE    ", kWipe}})));
+  EXPECT_EQ(run.contents("-Points.dat"), kRoute2Measurements);
 }
 
 }  // namespace

@@ -61,13 +61,33 @@ TEST_F(KcmdProgram, ExplainsHowToStartItWithoutSlashCAndText) {
       "Carries out one command text as the DOS command interpreter does.\n";
   for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"/c"},
                                 std::vector<std::string>{"DEL", "X.AUX"},
-                                std::vector<std::string>{"/k", "DEL X.AUX"}}) {
+                                std::vector<std::string>{"/k", "DEL X.AUX"},
+                                std::vector<std::string>{"--help", "DEL X.AUX"}}) {
     testing::CapturedStream own_err;
     std::vector<std::string> argv{KCMD_TEST_KCMD};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     EXPECT_EQ(process::spawn_and_wait(KCMD_TEST_KCMD, argv, out.file(), own_err.file()), 1);
     EXPECT_EQ(own_err.text(), usage);
   }
+  EXPECT_EQ(out.text(), "");
+}
+
+// Only the first argument can be an option: one beginning with "-" that is not --help,
+// -h or --version is mistyped (a Unix shell's -c for /c among them) and carries nothing
+// out; what follows /c is command text, dashes and all.
+TEST_F(KcmdProgram, AMistypedOptionIsOneLineWithStatusTwo) {
+  testing::write_file("LOSE.AUX", "");
+  for (const char* option : {"--verison", "-c", "-", "--"}) {
+    testing::CapturedStream own_err;
+    EXPECT_EQ(process::spawn_and_wait(KCMD_TEST_KCMD, {KCMD_TEST_KCMD, option, "DEL LOSE.AUX"}, out.file(),
+                                      own_err.file()),
+              2);
+    EXPECT_EQ(own_err.text(), std::string("kcmd: unknown option ") + option +
+                                  "; usage: kcmd /c command-text (see kcmd --help)\n");
+  }
+  EXPECT_TRUE(testing::exists("LOSE.AUX"));
+  EXPECT_EQ(kcmd({"/c", "-x"}), 1);
+  EXPECT_EQ(err.text(), "Bad command or file name - -x\n");
   EXPECT_EQ(out.text(), "");
 }
 
