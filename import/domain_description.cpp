@@ -25,14 +25,9 @@ void read_record(LineSource& file, std::span<const FreeFormatTarget> targets, in
 DomainDescription read_domain_records(LineSource& file) {
   DomainDescription domain;
   std::string line;
-  switch (file.next_line(line, kMeasurementFileNameLength)) {
-    case LineSource::Status::Line:
-      break;
-    case LineSource::Status::End:
-      throw RuntimeError(kNameRecordLocation, kEndOfInput, IoStatement::Read, file_names::kDomain);
-    case LineSource::Status::Failure:
-      throw RuntimeError(kNameRecordLocation, kReadFailure, IoStatement::Read, file_names::kDomain);
-  }
+  if (const LineSource::Status status = file.next_line(line, kMeasurementFileNameLength);
+      status != LineSource::Status::Line)
+    throw line_read_error(status, kNameRecordLocation, file_names::kDomain);
   domain.measurement_file_name = fixed_field(line, kMeasurementFileNameLength);
 
   const FreeFormatTarget rotation[] = {&domain.first_domain_integer, &domain.second_domain_integer,

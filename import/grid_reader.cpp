@@ -24,14 +24,8 @@ void read_code_group(LineSource& file, std::int32_t ny, std::string& line) {
   std::int64_t codes_left = std::max<std::int64_t>(ny, 0);
   for (std::int64_t k = 0; k < lines; ++k) {
     const auto fields = static_cast<std::size_t>(std::min<std::int64_t>(codes_left, kCodesPerLine));
-    switch (file.next_line(line, fields)) {
-      case LineSource::Status::Line:
-        break;
-      case LineSource::Status::End:
-        throw RuntimeError(kCodeGroupLocation, kEndOfInput, IoStatement::Read, file_names::kIzvor);
-      case LineSource::Status::Failure:
-        throw RuntimeError(kCodeGroupLocation, kReadFailure, IoStatement::Read, file_names::kIzvor);
-    }
+    if (const LineSource::Status status = file.next_line(line, fields); status != LineSource::Status::Line)
+      throw line_read_error(status, kCodeGroupLocation, file_names::kIzvor);
     if (!code_fields_readable(line, fields))
       throw RuntimeError(kCodeGroupLocation, kBadCharacterInNumber, IoStatement::Read,
                          file_names::kIzvor);

@@ -15,4 +15,9 @@ std::unique_ptr<LineSource> open_for_reading_or_report(FileSystem& files, std::s
   return file;
 }
 
+RuntimeError line_read_error(LineSource::Status status, int location, std::string_view unit) {
+  const int error_number = status == LineSource::Status::End ? kEndOfInput : kReadFailure;
+  return RuntimeError(location, error_number, IoStatement::Read, unit);
+}
+
 }  // namespace korvanel

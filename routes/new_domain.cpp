@@ -1,6 +1,7 @@
 // New-domain preparation, entered for every route number from 1 up except 3.
 #include "driver/interchange_files.h"
 #include "driver/runtime_error.h"
+#include "import/input_file.h"
 #include "routes/chains.h"
 
 namespace korvanel {
@@ -18,15 +19,9 @@ char ask_whether_to_continue(DriverContext& context) {
   context.console.write_record(" Do you wish to continue the processing? (Y/N): ",
                                kContinuePromptRecordLocation);
   std::string line;
-  switch (context.console.read_line(line, 1)) {
-    case LineSource::Status::Line:
-      return line.empty() ? ' ' : line.front();
-    case LineSource::Status::End:
-      throw RuntimeError(kContinuePromptReadLocation, kEndOfInput, IoStatement::Read, kConsoleUnit);
-    case LineSource::Status::Failure:
-      break;
-  }
-  throw RuntimeError(kContinuePromptReadLocation, kReadFailure, IoStatement::Read, kConsoleUnit);
+  if (const LineSource::Status status = context.console.read_line(line, 1); status != LineSource::Status::Line)
+    throw line_read_error(status, kContinuePromptReadLocation, kConsoleUnit);
+  return line.empty() ? ' ' : line.front();
 }
 
 }  // namespace
