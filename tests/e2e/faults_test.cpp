@@ -525,7 +525,7 @@ TEST(FaultComspec, NotAProgramFallsBackToCommandComOrTheBuiltInInterpreter) {
       SCOPED_TRACE(std::string(what == What::Folder ? "a folder" : "a file without execute bit") +
                    (command_com ? ", command.com along PATH" : ", no command.com"));
       DriverRun run;
-      const fs::path comspec = run.work().parent_path() / "COMMAND.COM";
+      const fs::path comspec = run.work().parent_path() / "SHELL.BIN";
       if (what == What::Folder) {
         fs::create_directory(comspec);
       } else {
@@ -559,7 +559,9 @@ TEST(FaultComspec, NotAProgramFallsBackToCommandComOrTheBuiltInInterpreter) {
 
 // A COMSPEC program that cannot be started although it may be executed: every command
 // fails, nothing happens in the working directory, and the driver still goes through
-// its steps, each branch decided by the files that are there (and stay there).
+// its steps, each branch decided by the files that are there (and stay there). (Named
+// so that DOS would not run it either: a .COM or .EXE file would be a DOS program, which
+// is passed over for the built-in interpreter.)
 TEST(FaultComspec, ExecutableThatCannotBeStartedRunsEveryStepWithNothingDone) {
   std::string random_bytes(4096, '\0');
   std::mt19937 generator(1234);
@@ -588,7 +590,7 @@ TEST(FaultComspec, ExecutableThatCannotBeStartedRunsEveryStepWithNothingDone) {
     for (const Route& route : routes) {
       SCOPED_TRACE(std::string(kind) + ", " + route.name);
       DriverRun run;
-      const fs::path comspec = run.work().parent_path() / "COMMAND.COM";
+      const fs::path comspec = run.work().parent_path() / "SHELL.BIN";
       write_file(comspec, std::string(kind) == "random bytes" ? random_bytes : "IF EXIST %2 DEL %2\r\n");
       fs::permissions(comspec, fs::perms::owner_all);
       for (const std::string& name : route.present) run.put(name, name);
