@@ -11,7 +11,9 @@
 ;   byte 0      its number; a request whose number equals the last one is done already
 ;   byte 1      flags: bit 0 = standard input from NUL, output to Y:\OUT.TXT, errors to
 ;               Y:\ERR.TXT; bit 1 = end the session; bit 2 = errors to Y:\OUT.TXT too,
-;               in the order written, when both go to the same place on the host
+;               in the order written, when both go to the same place on the host;
+;               bit 3 = the keyboard is the host's: the program's keyboard reads are
+;               answered by the bridge (below)
 ;   byte 2      how many drives follow (at most 13); bytes 3 on: the drives (0 = A:),
 ;               each rescanned before the program starts, since the emulator keeps a
 ;               cache of every drive's directory and would not see what the host changed
@@ -25,6 +27,17 @@
 ; could not be started. The program starts with C:\ as the current directory. When the
 ; answer cannot be written (the host's disk is full) the server ends the session, so
 ; that the bridge sees the emulator end instead of waiting for an answer.
+;
+; The host's keyboard. With bit 3, the server hooks INT 21h while the program runs: its
+; keyboard reads (AH=01h, 06h with DL=FFh, 07h, 08h, 0Ah, 0Bh, 0Ch, 3Fh on handle 0, and
+; INT 16h AH=00h, 01h, 10h, 11h)
+; are asked of the bridge, which answers from the driver's standard input, taking no
+; more of it than the read needs. The question is Y:\KEYREQ.BIN (put there whole): a kind
+; ("C" one character, "L" a line of at most the count that follows, as a word, "W" the
+; same with the rest of a longer line dropped, "P" whether a character is there); the
+; answer is Y:\KEYANS.BIN, the bytes of the answer ("P": 1 and the character, or 0),
+; which the server deletes once read. At the end of the input the answer
+; to "C" is Ctrl-Z and to "L" nothing, DOS's end of file.
 ;
 ; Between requests the server polls: at full speed for a second after a program ended
 ; (the driver's next program is usually at hand), then once a timer tick, halting in
@@ -185,12 +198,37 @@ parse_names:
         mov [block_tail + 2], cs
         mov [block_fcb1 + 2], cs
         mov [block_fcb2 + 2], cs
+        test byte [request + 1], 8
+        jz start_program
+        mov ax, 3521h
+        int 21h
+        mov [old_int21], bx
+        mov [old_int21 + 2], es
+        mov ax, 3516h
+        int 21h
+        mov [old_int16], bx
+        mov [old_int16 + 2], es
+        push cs
+        pop es
+        mov dx, keyboard_hook
+        mov ax, 2521h
+        int 21h
+        mov dx, bios_keyboard_hook
+        mov ax, 2516h
+        int 21h
+        mov byte [hooked], 1
+start_program:
         mov [saved_sp], sp
         mov dx, program
         mov bx, block
         mov ax, 4B00h
         int 21h
         call restore_segments
+        pushf
+        push ax
+        call unhook
+        pop ax
+        popf
         jc failed
         mov ah, 4Dh
         int 21h
@@ -284,6 +322,363 @@ move_failed:
 create_failed:
         pop bx                  ; leave create_onto's caller for the answer
         jmp failed
+
+unhook:
+        cmp byte [hooked], 0
+        je unhooked
+        push ds
+        lds dx, [old_int16]
+        mov ax, 2516h
+        int 21h
+        pop ds
+        push ds
+        lds dx, [old_int21]
+        mov ax, 2521h
+        int 21h
+        pop ds
+        mov byte [hooked], 0
+unhooked:
+        ret
+
+; DOS itself, past the hook.
+%macro dos 0
+        pushf
+        call far [cs:old_int21]
+%endmacro
+
+; The INT 21h hook: the keyboard reads go to the host, everything else to DOS.
+keyboard_hook:
+        cmp ah, 3Fh
+        je hook_read_handle
+        cmp ah, 0Ch
+        ja hook_chain
+        cmp ah, 0Ch
+        je hook_flush_then
+        cmp ah, 01h
+        je hook_character
+        cmp ah, 07h
+        je hook_character
+        cmp ah, 08h
+        je hook_character
+        cmp ah, 06h
+        je hook_direct
+        cmp ah, 0Ah
+        je hook_line
+        cmp ah, 0Bh
+        je hook_status
+hook_chain:
+        jmp far [cs:old_int21]
+
+; AH=0Ch: nothing is buffered here; then the function in AL.
+hook_flush_then:
+        mov ah, al
+        cmp ah, 01h
+        je hook_character
+        cmp ah, 06h
+        je hook_direct
+        cmp ah, 07h
+        je hook_character
+        cmp ah, 08h
+        je hook_character
+        cmp ah, 0Ah
+        je hook_line
+        xor al, al
+        iret
+
+hook_read_handle:
+        or bx, bx
+        jnz hook_chain
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+        push ds                 ; the caller's buffer, DS:DX
+        push dx
+        cmp cx, 128
+        jbe .count_ok
+        mov cx, 128
+.count_ok:
+        mov al, 'L'
+        call ask_host
+        pop di
+        pop es
+        mov si, key_answer
+        mov ax, cx
+        cld
+        rep movsb
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        clc
+        retf 2
+
+; One character: AL.
+hook_character:
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+        mov al, 'C'
+        mov cx, 1
+        call ask_host
+        mov al, 1Ah
+        jcxz .got
+        mov al, [cs:key_answer]
+.got:
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        iret
+
+; AH=06h: output for DL other than FFh; input without waiting, ZF set for none.
+hook_direct:
+        cmp dl, 0FFh
+        jne hook_chain
+        call key_waiting
+        push bp
+        mov bp, sp
+        or al, al
+        jz .none
+        and word [bp + 6], 0FFBFh  ; ZF clear in the caller's flags: a character
+        pop bp
+        jmp hook_character
+.none:
+        or word [bp + 6], 40h
+        pop bp
+        iret
+
+; The INT 16h hook: a program that reads the BIOS keyboard reads the host's too.
+bios_keyboard_hook:
+        cmp ah, 00h
+        je .read
+        cmp ah, 10h
+        je .read
+        cmp ah, 01h
+        je .peek
+        cmp ah, 11h
+        je .peek
+        jmp far [cs:old_int16]
+.read:
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+        mov al, 'C'
+        mov cx, 1
+        call ask_host
+        mov al, 1Ah
+        jcxz .got
+        mov al, [cs:key_answer]
+.got:
+        xor ah, ah
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        iret
+.peek:
+        call key_waiting
+        push bp
+        mov bp, sp
+        or al, al
+        jz .none
+        and word [bp + 6], 0FFBFh
+        mov al, [cs:key_answer + 1]
+        xor ah, ah
+        pop bp
+        iret
+.none:
+        or word [bp + 6], 40h
+        xor ax, ax
+        pop bp
+        iret
+
+; AH=0Bh: AL = FFh when a character is waiting.
+hook_status:
+        call key_waiting
+        iret
+
+; AL = FFh when the host has a character for the program (at key_answer + 1), else 0.
+key_waiting:
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+        mov al, 'P'
+        mov cx, 1
+        call ask_host
+        xor al, al
+        jcxz .done
+        cmp byte [cs:key_answer], 0
+        je .done
+        mov al, 0FFh
+.done:
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        ret
+
+; AH=0Ah: a line into the caller's buffer at DS:DX (its size, the count, the line, CR).
+hook_line:
+        push ax
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+        mov si, dx
+        xor ch, ch
+        mov cl, [si]            ; room, the CR included
+        jcxz .done
+        inc cx                  ; the line and its end, as the host sends them
+        cmp cx, 128
+        jbe .count_ok
+        mov cx, 128
+.count_ok:
+        push ds
+        push dx
+        mov al, 'W'
+        call ask_host
+        pop di
+        pop es
+        ; Drop the line end the host sent; DOS keeps a CR behind the line.
+        push cs
+        pop ds
+        mov si, key_answer
+        xor bx, bx
+.count:
+        cmp bx, cx
+        jae .counted
+        cmp byte [si + bx], 13
+        je .counted
+        cmp byte [si + bx], 10
+        je .counted
+        inc bx
+        jmp .count
+.counted:
+        mov cx, bx
+        cmp cl, [es:di]
+        jb .fits
+        mov cl, [es:di]
+        dec cl
+.fits:
+        mov [es:di + 1], cl
+        add di, 2
+        cld
+        rep movsb
+        mov byte [es:di], 13
+.done:
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        iret
+
+; Asks the host: AL the kind, CX the count. Returns CX = the answer's length (at
+; `key_answer`, at most 128 bytes). Calls DOS past the hook only.
+ask_host:
+        push cs
+        pop ds
+        push cs
+        pop es
+        mov [key_question], al
+        mov [key_question + 1], cx
+        mov dx, key_new_name
+        xor cx, cx
+        mov ah, 3Ch
+        dos
+        jc .no_answer
+        mov bx, ax
+        mov dx, key_question
+        mov cx, 3
+        mov ah, 40h
+        dos
+        mov ah, 3Eh
+        dos
+        mov dx, key_new_name
+        mov di, key_question_name
+        mov ah, 56h
+        dos
+        jc .no_answer
+        mov ah, 0
+        int 1Ah
+        mov [key_since], dx
+.poll:
+        mov dx, key_answer_name
+        mov ax, 3D00h
+        dos
+        jnc .answered
+        mov ah, 0
+        int 1Ah
+        sub dx, [key_since]
+        cmp dx, busy_ticks
+        jb .poll
+        sti
+        hlt
+        jmp .poll
+.answered:
+        mov bx, ax
+        mov dx, key_answer
+        mov cx, 128
+        mov ah, 3Fh
+        dos
+        jnc .read
+        xor ax, ax
+.read:
+        push ax
+        mov ah, 3Eh
+        dos
+        mov dx, key_answer_name
+        mov ah, 41h
+        dos
+        pop cx
+        ret
+.no_answer:
+        xor cx, cx
+        ret
+
+old_int21       dd 0
+old_int16       dd 0
+hooked          db 0
+key_since       dw 0
+key_question    db 0, 0, 0
+key_new_name    db 'Y:\KEYREQ.NEW', 0
+key_question_name db 'Y:\KEYREQ.BIN', 0
+key_answer_name db 'Y:\KEYANS.BIN', 0
+key_answer      times 128 db 0
 
 request_name    db 'Y:\REQ.BIN', 0
 rescan_name     db 'Z:\RESCAN.COM', 0

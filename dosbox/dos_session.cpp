@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -139,6 +141,88 @@ class GrowingFile {
   int fd_ = -1;
   off_t offset_ = 0;
   off_t released_ = 0;
+};
+
+// The program's keyboard, when it is the driver's standard input: each question of the
+// server's is answered once the input holds the answer, a byte read at a time, so that
+// no more is taken from the input than the program reads (at most the line it asks for).
+class HostKeyboard {
+ public:
+  HostKeyboard(fs::path y, int fd) : y_(std::move(y)), fd_(fd) {}
+
+  // Called between the looks at the emulator: takes a question, answers it when it can.
+  void serve() {
+    if (!question_) {
+      const std::optional<KeyboardQuestion> question =
+          parse_keyboard_question(read_small_file(y_ / "KEYREQ.BIN", 8));
+      if (!question) return;
+      std::error_code ignored;
+      fs::remove(y_ / "KEYREQ.BIN", ignored);
+      question_ = *question;
+      answer_.emplace(*question);
+    }
+    if (question_->kind == KeyboardQuestion::Kind::waiting) {
+      if (owed_.empty() && !at_end_ && readable()) {
+        KeyboardAnswer character(KeyboardQuestion{KeyboardQuestion::Kind::character, 1});
+        char byte;
+        if (read_byte(byte)) {
+          character.take(byte);
+          owed_ = character.bytes();
+        }
+      }
+      // At the end of the input a character is there: DOS's Ctrl-Z, so that a program
+      // waiting for a key does not wait for ever.
+      if (!owed_.empty()) return reply(std::string("\1") + owed_[0]);
+      if (at_end_) return reply("\1\x1A");
+      return reply(std::string("\0", 1));
+    }
+    if (!owed_.empty()) {
+      const std::size_t count = std::min(owed_.size(), question_->count);
+      const std::string bytes = owed_.substr(0, count);
+      owed_.erase(0, count);
+      return reply(bytes);
+    }
+    while (!answer_->complete()) {
+      if (at_end_) {
+        answer_->end_of_input();
+        break;
+      }
+      if (!readable()) return;
+      char byte;
+      if (read_byte(byte)) answer_->take(byte);
+    }
+    owed_ = answer_->left_over();
+    reply(answer_->bytes());
+  }
+
+ private:
+  bool readable() {
+    pollfd input{fd_, POLLIN, 0};
+    return ::poll(&input, 1, 0) > 0;
+  }
+  // One byte; false at the end of the input (or a failed read, taken as its end).
+  bool read_byte(char& byte) {
+    ssize_t got;
+    do {
+      got = ::read(fd_, &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got == 1) return true;
+    at_end_ = true;
+    return false;
+  }
+  void reply(const std::string& bytes) {
+    std::error_code ignored;
+    if (write_whole_file(y_ / "kans.new", bytes)) fs::rename(y_ / "kans.new", y_ / "KEYANS.BIN", ignored);
+    question_.reset();
+    answer_.reset();
+  }
+
+  fs::path y_;
+  int fd_;
+  std::optional<KeyboardQuestion> question_;
+  std::optional<KeyboardAnswer> answer_;
+  std::string owed_;  // answered bytes the last answer could not hold
+  bool at_end_ = false;
 };
 
 bool same_destination(std::FILE* a, std::FILE* b) {
@@ -454,6 +538,9 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   request.number = next_number();
   request.captured = !settings_.window;
   request.errors_with_output = request.captured && !streams.out_is_file && same_destination(streams.out, streams.err);
+  // Headless, the program's keyboard is the driver's standard input, as a host
+  // program's is.
+  request.host_keyboard = request.captured;
   // C: is rescanned before every program, since anything may have changed it; D: only
   // after a copy was put there. Y: needs none: the server finds the requests by name.
   request.drives = {kDriveC};
@@ -465,7 +552,7 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   const std::optional<std::string> bytes = request_bytes(request);
   if (!bytes) return refuse(cannot_run(command_word, "the command tail is too long"), "the command tail is too long");
   const fs::path y = root_ / "y";
-  for (const char* file : {"STATUS.BIN", "OUT.TXT", "ERR.TXT"}) fs::remove(y / file, error);
+  for (const char* file : {"STATUS.BIN", "OUT.TXT", "ERR.TXT", "KEYREQ.BIN", "KEYANS.BIN"}) fs::remove(y / file, error);
   std::fflush(nullptr);  // what the caller wrote comes first
   bool requested = write_whole_file(y / "req.new", *bytes);
   if (requested) {
@@ -480,6 +567,7 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
 
   GrowingFile output(y / "OUT.TXT", streams.out, !streams.out_is_file);
   GrowingFile errors(y / "ERR.TXT", streams.err, true);
+  HostKeyboard keyboard(y, fileno(streams.in));
   std::optional<Answer> answer;
   int emulator_status = 0;
   bool ended = false;
@@ -493,6 +581,7 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
       if (request.captured) {
         output.copy_new();
         errors.copy_new();
+        keyboard.serve();
       }
       answer = parse_answer(read_small_file(y / "STATUS.BIN", 64), request);
       if (answer) break;

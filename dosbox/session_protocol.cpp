@@ -12,7 +12,7 @@ std::optional<std::string> request_bytes(const Request& request) {
   std::string bytes(160, '\0');
   bytes[0] = static_cast<char>(request.number);
   bytes[1] = static_cast<char>((request.captured ? 1 : 0) | (request.quit ? 2 : 0) |
-                               (request.errors_with_output ? 4 : 0));
+                               (request.errors_with_output ? 4 : 0) | (request.host_keyboard ? 8 : 0));
   bytes[2] = static_cast<char>(request.drives.size());
   for (std::size_t i = 0; i < request.drives.size(); ++i) bytes[3 + i] = static_cast<char>(request.drives[i]);
   for (std::size_t i = 0; i < request.token.size(); ++i) bytes[16 + i] = static_cast<char>(request.token[i]);
@@ -175,6 +175,69 @@ std::optional<std::string> load_problem(std::string_view head, std::uint64_t siz
   const std::uint64_t header_size = static_cast<std::uint64_t>(header_paragraphs) * 16;
   if (header_size < 28 || header_size > image_end || header_size > size) return "Error in EXE file";
   return std::nullopt;
+}
+
+std::optional<KeyboardQuestion> parse_keyboard_question(std::string_view bytes) {
+  if (bytes.size() != 3) return std::nullopt;
+  KeyboardQuestion question;
+  question.count = static_cast<unsigned char>(bytes[1]) | static_cast<std::size_t>(static_cast<unsigned char>(bytes[2])) << 8;
+  switch (bytes[0]) {
+    case 'C':
+      question.kind = KeyboardQuestion::Kind::character;
+      question.count = 1;
+      return question;
+    case 'P':
+      question.kind = KeyboardQuestion::Kind::waiting;
+      question.count = 1;
+      return question;
+    case 'L':
+    case 'W':
+      question.kind = bytes[0] == 'L' ? KeyboardQuestion::Kind::line : KeyboardQuestion::Kind::whole_line;
+      if (question.count == 0 || question.count > 128) return std::nullopt;
+      return question;
+  }
+  return std::nullopt;
+}
+
+bool KeyboardAnswer::take(char byte) {
+  if (complete_) {
+    left_over_ += byte;
+    return true;
+  }
+  switch (question_.kind) {
+    case KeyboardQuestion::Kind::character:
+    case KeyboardQuestion::Kind::waiting:
+      answer_ = std::string(1, byte == '\n' ? '\r' : byte);
+      complete_ = true;
+      break;
+    case KeyboardQuestion::Kind::whole_line:
+      if (byte == '\n') {
+        if (!answer_.empty() && answer_.back() == '\r') answer_.pop_back();
+        if (answer_.size() + 2 > question_.count) answer_.resize(question_.count - std::min<std::size_t>(question_.count, 2));
+        answer_ += "\r\n";
+        answer_.resize(std::min(answer_.size(), question_.count));
+        complete_ = true;
+      } else if (answer_.size() < question_.count) {
+        answer_ += byte;  // beyond the count the line's characters are dropped
+      }
+      break;
+    case KeyboardQuestion::Kind::line:
+      if (byte == '\n') {
+        if (!answer_.empty() && answer_.back() == '\r') answer_.pop_back();  // a CR LF line
+        answer_ += "\r\n";
+        if (answer_.size() > question_.count) {
+          left_over_ = answer_.substr(question_.count);
+          answer_.resize(question_.count);
+        }
+        complete_ = true;
+      } else {
+        answer_ += byte;
+        // A line longer than the read: the rest waits for the next one.
+        complete_ = answer_.size() == question_.count && byte != '\r';
+      }
+      break;
+  }
+  return complete_;
 }
 
 std::string ConsoleText::convert(std::string_view piece) {

@@ -21,6 +21,7 @@ struct Request {
   bool captured = true;      // standard input from NUL, output and errors into files
   bool errors_with_output = false;  // both into the one file, in the order written
   bool quit = false;                // end the session instead
+  bool host_keyboard = false;       // the program's keyboard reads are asked of the bridge
   std::vector<int> drives;          // rescanned first (0 = A:), at most 13
   Token token{};
   std::string tail;          // the DOS command tail, at most 126 characters
@@ -62,6 +63,39 @@ std::optional<std::string> configuration_conflict(std::string_view user_configur
 // an .EXE header that does not fit its file makes DOSBox run garbage or hang. nullopt
 // when DOS would load it.
 std::optional<std::string> load_problem(std::string_view head, std::uint64_t size);
+
+// A keyboard question of the server's (Y:\KEYREQ.BIN), and how it is answered from what
+// the driver's standard input gives, a byte at a time.
+struct KeyboardQuestion {
+  // A line read keeps what its count does not hold for the next read (as DOS's handle
+  // reads do); a whole-line read drops it, as DOS's buffered line input does.
+  enum class Kind { character, line, whole_line, waiting } kind = Kind::character;
+  std::size_t count = 1;  // for a line: at most this many bytes, its end included
+};
+std::optional<KeyboardQuestion> parse_keyboard_question(std::string_view bytes);
+
+// Builds the answer to one question from the input's bytes, as they are given: a
+// character read is Enter ("\r") for a line end; a line read is its text and CR LF (as
+// much as the count holds; what is left over is owed to the next read), or what was
+// there at the end of the input.
+class KeyboardAnswer {
+ public:
+  explicit KeyboardAnswer(KeyboardQuestion question) : question_(question) {}
+  // Takes one more byte of the input; true once the answer is complete.
+  bool take(char byte);
+  // The input ended: the answer as it stands (empty: DOS's end of file).
+  void end_of_input() { complete_ = true; }
+  bool complete() const { return complete_; }
+  const std::string& bytes() const { return answer_; }
+  // Bytes taken from the input that this answer could not hold.
+  std::string left_over() const { return left_over_; }
+
+ private:
+  KeyboardQuestion question_;
+  std::string answer_;
+  std::string left_over_;
+  bool complete_ = false;
+};
 
 // What a DOS program wrote, for a host console, as it comes: every CR LF becomes "\n",
 // a CR at the end of a piece is held until the next one shows what follows it.

@@ -24,9 +24,11 @@ using namespace std::chrono_literals;
 #ifdef DOS_STANDIN_COM
 const char* const kDosStandinCom = DOS_STANDIN_COM;
 const char* const kDosStandinExe = DOS_STANDIN_EXE;
+const char* const kDosKeysCom = DOS_KEYS_COM;  // testtools/dos_keys.asm
 #else
 const char* const kDosStandinCom = nullptr;
 const char* const kDosStandinExe = nullptr;
+const char* const kDosKeysCom = nullptr;
 #endif
 
 // Why the DOS runs cannot be made here, or nothing when they can.
@@ -355,6 +357,57 @@ TEST(DosPrograms, CtrlCEndsTheEmulatorAndTheDriverGoesOn) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(dos.programs_run(), (std::vector<std::string>{"TIVOR.EXE 10", "MELDOR.EXE 01"}));
   EXPECT_EQ(dos.left_in_tmp(), std::vector<std::string>{});
+}
+
+// Headless, a DOS program's keyboard is the driver's standard input, as a host program
+// inherits it: every way DOS programs read the keyboard gets the input's bytes, a read
+// takes no more of them than it asks for (a line read at most its line), and at the end
+// of the input each read gets DOS's end of file (Ctrl-Z, or no bytes) instead of waiting.
+TEST(DosPrograms, KeyboardReadsTakeTheDriversInput) {
+  SKIP_WITHOUT_DOSBOX();
+  const struct {
+    const char* reads;  // testtools/dos_keys.asm: a letter a read
+    const char* input;
+    const char* shown;  // CR as <, LF as >, Ctrl-Z as ^
+    const char* left;   // what a program started after it reads
+  } cases[] = {
+      {"A F", "alice\nbob\nrest\n", "A[alice]F[05:bob<>]", "rest\n"},
+      {"1 7 8 B", "wxyz\n", "1[w]7[x]8[y]B[z]", "\n"},
+      {"P S D", "abc", "P[a]S[b]D[c]", ""},
+      {"C", "line\r\nnext\n", "C[line]", "next\n"},  // a CR LF line is one line
+      {"A", "abcdefghijklmnopqrstuvwxyz\nnext\n", "A[abcdefghijklmnopqrs]", "next\n"},  // DOS drops the rest
+      {"F F", "0123456789012345678901234567890123456789ABC\n", "F[40:0123456789012345678901234567890123456789]F[05:ABC<>]", ""},
+      {"A F 1 B P S D", "", "A[]F[00:]1[^]B[^]P[^]S[^]D[^]", ""},  // the end of the input
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reads);
+    Package dos(Programs::Host, Interpreter::BuiltIn);
+    dos.put("KEYS.COM", read_file(kDosKeysCom));
+    RunOptions options = dos.options(c.input);
+    options.program = "/bin/sh";
+    // kcmd runs the program; cat shows what the input still holds after it.
+    options.args = {"-c", "\"$0\" /c \"KEYS.COM $1\"; printf '|'; cat", kcmd_binary().string(), c.reads};
+    options.timeout = 60s;
+    const RunResult result = run(options);
+    ASSERT_TRUE(result.exited()) << result;
+    EXPECT_EQ(result.exit_code, 0) << result;
+    EXPECT_EQ(result.out, std::string(c.shown) + "|" + c.left);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// The driver and a DOS program answered in turn from one input: the route prompt, the
+// continue prompt, then the program's question.
+TEST(DosPrograms, DriverAndProgramAnswerInTurnFromOneInput) {
+  SKIP_WITHOUT_DOSBOX();
+  Package dos(Programs::Host, Interpreter::BuiltIn);
+  dos.put("LANTERMO.EXE", read_file(kDosKeysCom));  // reads one line
+  const RunResult result = dos.run("1\nY\nmy answer\n");
+  ASSERT_TRUE(result.exited()) << result;
+  EXPECT_EQ(result.exit_code, 0) << result;
+  EXPECT_NE(result.out.find("A[my answer]"), std::string::npos) << result;
+  EXPECT_NE(result.out.find("Do you wish to continue the processing? (Y/N): "), std::string::npos) << result;
+  EXPECT_EQ(result.err, "");
 }
 
 }  // namespace
