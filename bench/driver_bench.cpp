@@ -7,19 +7,19 @@
 //    shell commands out in-process.
 // 2. The driver's peak resident memory over a computation cycle that repeats 10 times
 //    and 10,000 times: it must stay flat.
-//
-// 3. One sibling program start through the driver's command execution (the built-in
+// 3. The driver's peak resident memory over route 2 when DOMAIN.AUX, the measurement
+//    file and IZVOR.AUX each hold a line of 2 GiB, against the same files with short
+//    lines: it must stay flat.
+// 4. One sibling program start through the driver's command execution (the built-in
 //    interpreter in-process finding GORVI.EXE along PATH) against a bare posix_spawn
 //    and wait of the same program.
-// 4. A whole route 1 run in a working directory that also holds 100,000 files of the
+// 5. A whole route 1 run in a working directory that also holds 100,000 files of the
 //    user's against the same run in an empty one: the driver must not slow with the
 //    folder.
 //
-// 4. The driver's peak resident memory over route 2 when DOMAIN.AUX, the measurement
-//    file and IZVOR.AUX each hold a line of 2 GiB, against the same files with short
-//    lines: it must stay flat.
-//
-// Every ratio is also printed as a figure for scripts/bench.sh (bench/figures.h).
+// The whole runs are compared by their medians, their 75th percentiles and their
+// slowest runs. Every ratio is also printed as a figure for scripts/bench.sh
+// (bench/figures.h).
 //
 // Usage: bench_driver [repeats of the route 1 comparison, default 30] [cycle passes, default 10000]
 //                     [files in the full folder, default 100000]
@@ -104,6 +104,36 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The run times of one side of a comparison. A run can pay a wait for the kernel that
+// another does not (the end of a folder watch, a child woken on another processor),
+// so the median alone can hide a cost that every fourth run pays.
+struct Spread {
+  double median = 0, p75 = 0, max = 0;
+
+  explicit Spread(std::vector<double> seconds) {
+    std::sort(seconds.begin(), seconds.end());
+    median = seconds[seconds.size() / 2];
+    p75 = seconds[seconds.size() * 3 / 4];
+    max = seconds.back();
+  }
+  std::string text() const {
+    char line[96];
+    std::snprintf(line, sizeof line, "%.2f ms (p75 %.2f, max %.2f)", median * 1e3, p75 * 1e3, max * 1e3);
+    return line;
+  }
+};
+
+// Prints a comparison of two sides and its figures: NAME (medians), NAME_p75, NAME_max.
+void print_comparison(const char* what, const Spread& driver, const char* baseline, const Spread& bare,
+                      const char* target, const std::string& figure) {
+  std::printf("%s: driver %s, %s %s, ratio %.3f, p75 %.3f, max %.3f (target %s)\n", what, driver.text().c_str(),
+              baseline, bare.text().c_str(), driver.median / bare.median, driver.p75 / bare.p75,
+              driver.max / bare.max, target);
+  bench::print_figure(figure.c_str(), driver.median / bare.median);
+  bench::print_figure((figure + "_p75").c_str(), driver.p75 / bare.p75);
+  bench::print_figure((figure + "_max").c_str(), driver.max / bare.max);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,16 +178,14 @@ int main(int argc, char** argv) {
       prepare(root, route1_scenario);
       starter_times.push_back(spawn_wait(starter_argv, driver_environment(root), {}, root / "work").seconds);
     }
-    const char* where = one_processor ? ", one processor" : "";
-    const char* suffix = one_processor ? "_one_processor" : "";
-    const double driver = median(driver_times);
-    std::printf("route 1 whole run / bare loop%s: driver %.2f ms, 18 programs started bare %.2f ms, ratio %.3f (target <= 1.15)\n",
-                where, driver * 1e3, median(loop_times) * 1e3, driver / median(loop_times));
-    std::printf("route 1 whole run / bare starter process%s: driver %.2f ms, 18 programs started bare %.2f ms, ratio %.3f (target <= 1.15)\n",
-                where, driver * 1e3, median(starter_times) * 1e3, driver / median(starter_times));
-    bench::print_figure(("route1_over_bare_loop" + std::string(suffix)).c_str(), driver / median(loop_times));
-    bench::print_figure(("route1_over_bare_starter" + std::string(suffix)).c_str(),
-                        driver / median(starter_times));
+    const std::string where = one_processor ? ", one processor" : "";
+    const std::string suffix = one_processor ? "_one_processor" : "";
+    const Spread driver(driver_times);
+    print_comparison(("route 1 whole run / bare loop" + where).c_str(), driver, "18 programs started bare",
+                     Spread(loop_times), "<= 1.15", "route1_over_bare_loop" + suffix);
+    print_comparison(("route 1 whole run / bare starter process" + where).c_str(), driver,
+                     "18 programs started bare", Spread(starter_times), "<= 1.15",
+                     "route1_over_bare_starter" + suffix);
   }
   sched_setaffinity(0, sizeof all_processors, &all_processors);
 
@@ -264,10 +292,9 @@ int main(int argc, char** argv) {
     full_times.push_back(
         spawn_wait({KORVANEL_BINARY}, driver_environment(full), full / "input", full / "work").seconds);
   }
-  std::printf("route 1 whole run in a folder of %d files / in an empty folder: %.2f ms, %.2f ms, ratio %.3f (target <= 3)\n",
-              files, median(full_times) * 1e3, median(empty_times) * 1e3,
-              median(full_times) / median(empty_times));
-  bench::print_figure("route1_full_folder_over_empty_folder", median(full_times) / median(empty_times));
+  print_comparison(("route 1 whole run in a folder of " + std::to_string(files) + " files / in an empty folder").c_str(),
+                   Spread(full_times), "in the empty folder", Spread(empty_times), "<= 3",
+                   "route1_full_folder_over_empty_folder");
   fs::remove_all(full);
   fs::remove_all(root);
   return 0;

@@ -38,14 +38,20 @@ within() {
     'BEGIN {if (v == "missing") {print v; exit} r = sprintf("%.*f", d, v); print r (r + 0 > limit + 0 ? " (misses)" : "")}'
 }
 
+# A comparison of run times: the ratio of the medians, then those of the 75th
+# percentiles and of the slowest runs; the first two are held to the target.
+spread() {
+  echo "$(within "$1" 3 "$2"); p75 $(within "$1_p75" 3 "$2"), max $(rounded "$1_max" 2)"
+}
+
 cat <<TABLE
 | benchmark | figure | target |
 |---|---|---|
-| whole route 1 run / its 18 programs started bare by a process of their own | $(within route1_over_bare_starter 3 1.15) | at most 1.15 |
-| the same, everything on one processor | $(within route1_over_bare_starter_one_processor 3 1.15) | at most 1.15 |
-| whole route 1 run / its 18 programs started bare by the benchmark itself | $(within route1_over_bare_loop 3 1.15) | at most 1.15 |
-| the same, everything on one processor | $(within route1_over_bare_loop_one_processor 3 1.15) | at most 1.15 |
-| whole route 1 run in a folder of 100,000 files / in an empty folder | $(within route1_full_folder_over_empty_folder 3 3) | at most 3 |
+| whole route 1 run / its 18 programs started bare by a process of their own | $(spread route1_over_bare_starter 1.15) | at most 1.15 |
+| the same, everything on one processor | $(spread route1_over_bare_starter_one_processor 1.15) | at most 1.15 |
+| whole route 1 run / its 18 programs started bare by the benchmark itself | $(spread route1_over_bare_loop 1.15) | at most 1.15 |
+| the same, everything on one processor | $(spread route1_over_bare_loop_one_processor 1.15) | at most 1.15 |
+| whole route 1 run in a folder of 100,000 files / in an empty folder | $(spread route1_full_folder_over_empty_folder 3) | at most 3 |
 | driver's peak memory, cycle repeated $passes times / 10 times | $(rounded peak_memory_many_over_few_passes 3) ($(figure peak_memory_kib_few_passes) KiB and $(figure peak_memory_kib_many_passes) KiB) | flat |
 | driver's peak memory, route 2 over DOMAIN.AUX, measurement file and IZVOR.AUX each with a 2 GiB line / with short lines | $(rounded peak_memory_2gib_over_short_lines 3) ($(figure peak_memory_kib_short_lines) KiB and $(figure peak_memory_kib_2gib_lines) KiB) | flat |
 | one sibling start through the command execution / bare posix_spawn+wait | $(within sibling_start_over_bare_spawn 3 1.1) | at most 1.1 |
