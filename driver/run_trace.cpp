@@ -42,13 +42,17 @@ bool is_builtin_command(std::string_view word) {
 
 }  // namespace
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '"') {
-      out += '\\';
-      out += c;
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
     } else if (byte < 0x20 || byte == 0x7f) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\x%02x", byte);
@@ -57,7 +61,16 @@ std::string quoted(std::string_view text) {
       out += c;
     }
   }
-  return out + "\"";
+  return out;
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out += '\\';
+    out += c;
+  }
+  return escaped(out) + "\"";
 }
 
 std::string describe_status(std::int32_t status) {
@@ -80,7 +93,9 @@ void RunTrace::line(std::string_view kind, std::string_view what) {
   text += kind;
   text.append(kind.size() < 8 ? 8 - kind.size() : 0, ' ');
   text += ' ';
-  text += what;
+  // Names come from the file system and the environment as they are (a folder's name
+  // may hold a line feed): escaped here, so that every step stays one line.
+  text += escaped(what);
   write_line_(text);
 }
 

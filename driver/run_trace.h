@@ -16,7 +16,8 @@
 //     2.412 exit     status 0
 //
 // Texts stand in double quotes, so that their blanks show; a quote in them is written
-// \" and a control character \xNN. A backslash stands as it is, as in DOC\*.BAY.
+// \". A control character, in a text or a name, is written \t, \n, \r or \xNN, so that
+// each step is one line. A backslash stands as it is, as in DOC\*.BAY.
 #pragma once
 
 #include <chrono>
@@ -83,6 +84,9 @@ class RunTrace : public RunObserver {
 // A text in double quotes with its blanks as they are; `"` and control characters
 // escaped.
 std::string quoted(std::string_view text);
+
+// The text with its control characters escaped (\t, \n, \r, \xNN), all else as it is.
+std::string escaped(std::string_view text);
 
 // The DOS exit word in words: "exit status 3", "ended by signal 9", "not started".
 std::string describe_status(std::int32_t status);

@@ -62,7 +62,7 @@ TEST(RunTrace, OneLinePerStepWithTheTimeAndItsKind) {
       "  2.004 file     IZVOR.AUX: cannot be opened for reading",
       "  2.004 file     TRACON.AUX: deleted",
       "  2.004 screen   \"Enter 1,2,3, or 0: \"",
-      "  2.004 keyboard \"\\x092 \\\"x\\\"\" at \"Enter 1,2,3, or 0: \"",
+      "  2.004 keyboard \"\\t2 \\\"x\\\"\" at \"Enter 1,2,3, or 0: \"",
       "  2.004 chain    failure clean-up",
       "  2.004 import   TRACON.AUX written: 7 points read from P.DAT, 6 inside the 4 x 2 grid",
       "  2.004 error    KORVANEL(61) : run-time error F6501: READ(CON)",
@@ -101,6 +101,27 @@ TEST(RunTrace, KeyboardLinesAsTheDriverReadThem) {
     for (std::string& line : lines) line = line.substr(8);  // the time
     EXPECT_EQ(lines, c.lines) << c.reads.front();
   }
+}
+
+// Names reach the trace as the file system and the environment hold them: a control
+// character in one is escaped, so that every step stays one line of the trace.
+TEST(RunTrace, ControlCharactersInNamesAndTextsAreEscaped) {
+  Trace t;
+  const std::string first_argument = "P\x1b[2J.DAT";
+  t.trace.started("korvanel 1.0.0", "/home/ana/pack\nage\r", &first_argument);
+  t.trace.command_ran("  RAFTEL\x01.EXE\t", "/opt/bin/run\nme", 0, 1ms);
+  t.trace.existence_tested("A\x7f\x01.AUX", true);
+  t.trace.import_ended("no measurement file opened (\"A\tB\" named in DOMAIN.AUX)");
+  t.trace.keyboard_bytes_read(std::string("1\0\n", 3));
+  const std::vector<std::string> expected = {
+      "  0.000 start    korvanel 1.0.0 in /home/ana/pack\\nage\\r, first argument \"P\\x1b[2J.DAT\"",
+      "  0.000 program  RAFTEL\\x01.EXE, tail \"\\t\", text \"  RAFTEL\\x01.EXE\\t\" (14) by /opt/bin/run\\nme: exit "
+      "status 0 after 1.0 ms",
+      "  0.000 exists   A\\x7f\\x01.AUX: yes",
+      "  0.000 import   no measurement file opened (\"A\\tB\" named in DOMAIN.AUX)",
+      "  0.000 keyboard \"1\\x00\"",
+  };
+  EXPECT_EQ(t.lines, expected);
 }
 
 TEST(RunTrace, StatusesInWords) {
