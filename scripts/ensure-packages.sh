@@ -5,7 +5,7 @@
 #   scripts/ensure-packages.sh demo      scripts/demo.sh: cmake, g++ and make
 #   scripts/ensure-packages.sh demo-dos  scripts/demo.sh dos: the same, dosbox and nasm
 #
-# "all" is the compilers and test libraries, GNU Fortran (the number oracle), tmux (the
+# "all" is the compilers, Ninja and the test libraries, GNU Fortran (the number oracle), tmux (the
 # terminal test), dosbox and nasm (real DOS programs in the emulator), MPFR (the
 # portable extended-precision arithmetic), the aarch64 cross compiler with qemu-user
 # and the aarch64 MPFR (the tests on a second CPU; this adds the arm64 architecture to
@@ -46,7 +46,7 @@ esac
 
 # A library installed for two architectures must be asked for with its own.
 native=$(dpkg --print-architecture)
-needed=(cmake g++ make libgtest-dev googletest libbenchmark-dev gfortran tmux
+needed=(cmake g++ make ninja-build libgtest-dev googletest libbenchmark-dev gfortran tmux
         dosbox nasm "libmpfr-dev:$native" "libgmp-dev:$native"
         g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 libgmp-dev:arm64
         groff man-db time)
