@@ -73,10 +73,14 @@ std::optional<StartedChild> start_child(const ChildCommand& command) {
   // program is running.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
+  // SIGINT and SIGQUIT as system() leaves them: the default back, unless this process
+  // was started ignoring them (a background job), which the child then does too.
   sigset_t to_default;
   sigemptyset(&to_default);
-  sigaddset(&to_default, SIGINT);
-  sigaddset(&to_default, SIGQUIT);
+  for (const int sig : {SIGINT, SIGQUIT}) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&to_default, sig);
+  }
   const pid_t parent = ::getpid();
   pid_t pid;
   {

@@ -41,7 +41,8 @@ class StartedChild {
 };
 
 // Starts the command; nullopt, with errno telling why, when it cannot be started. The
-// child gets SIGINT and SIGQUIT with their default dispositions, as spawn_and_wait's do.
+// child gets SIGINT and SIGQUIT with their default dispositions unless this process
+// ignores them, as spawn_and_wait's do.
 std::optional<StartedChild> start_child(const ChildCommand& command);
 
 // Waits until the child has ended and collects it: its exit word as spawn_and_wait

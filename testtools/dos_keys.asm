@@ -7,6 +7,7 @@
 ;   C  AX=0C0Ah, the buffer emptied, then a line
 ;   B  INT 16h AH=00h;  P  INT 16h AH=01h until a key is there, then AH=00h
 ;   S  AH=0Bh until a key is there, then AH=08h;  D  AH=06h DL=FFh until a key is there
+;   Z  no read: writes lines to standard output without end
 ; A tail of blanks and 0 only (a sibling program's "  " or " 00") reads one line, as A.
         cpu 8086
         org 100h
@@ -43,6 +44,8 @@ next:
         je status_then_read
         cmp al, 'D'
         je direct
+        cmp al, 'Z'
+        je flood
         jmp shown
 done:
         cmp byte [asked], 0
@@ -136,6 +139,14 @@ shown:
         call putc
         jmp next
 
+flood:
+        mov bx, 1
+        mov cx, flood_line_end - flood_line
+        mov dx, flood_line
+        mov ah, 40h
+        int 21h
+        jmp flood
+
 ; CX bytes at BX, shown.
 show_bytes:
         jcxz shown_bytes
@@ -169,6 +180,8 @@ putc:
         pop dx
         ret
 
+flood_line db 'a line of a program that writes without end', 13, 10
+flood_line_end:
 which   db 0
 asked   db 0
 default_reads db 'A', 13

@@ -6,6 +6,8 @@
 // status. Every emulator start costs about two thirds of a second, so the set is small.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -394,6 +396,37 @@ TEST(DosPrograms, KeyboardReadsTakeTheDriversInput) {
     EXPECT_EQ(result.out, std::string(c.shown) + "|" + c.left);
     EXPECT_EQ(result.err, "");
   }
+}
+
+// A DOS program that writes without end costs the interpreter no memory: its output
+// streams out as it is written, and Ctrl-C ends it (and kcmd, by the same signal, as a
+// host program ended by Ctrl-C would).
+TEST(DosPrograms, EndlessOutputStreamsUntilCtrlC) {
+  SKIP_WITHOUT_DOSBOX();
+  Package dos(Programs::Host, Interpreter::BuiltIn);
+  dos.put("KEYS.COM", read_file(kDosKeysCom));
+  RunOptions options = dos.options("");
+  options.program = kcmd_binary();
+  options.args = {"/c", "KEYS.COM Z"};
+  options.stdout_file = "/dev/null";
+  options.timeout = 60s;
+  const auto started = std::chrono::steady_clock::now();
+  long kcmd_peak_kb = -1;  // kcmd's own, not the emulator's
+  options.while_running = [&](pid_t group) {
+    if (std::chrono::steady_clock::now() - started < 4s) return false;
+    std::ifstream status("/proc/" + std::to_string(group) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmHWM:")) kcmd_peak_kb = std::stol(line.substr(6));
+    }
+    ::kill(-group, SIGINT);
+    return true;
+  };
+  const RunResult result = run(options);
+  EXPECT_EQ(result.signal, SIGINT) << result;
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_GT(kcmd_peak_kb, 0);
+  EXPECT_LT(kcmd_peak_kb, 64 * 1024) << "the output was kept";
+  EXPECT_EQ(dos.left_in_tmp(), std::vector<std::string>{});
 }
 
 // The driver and a DOS program answered in turn from one input: the route prompt, the
