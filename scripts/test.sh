@@ -1,24 +1,264 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the normal build, then the same
-# suite built with AddressSanitizer and UndefinedBehaviorSanitizer. First the driver
-# and kcmd are built as on a machine with a compiler and CMake alone, with GoogleTest
-# and Google Benchmark hidden, so that build keeps working.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/ensure-packages.sh
+# Builds everything and runs the whole test suite, stage by stage:
+#   plain     the driver and kcmd as on a machine with a compiler and CMake alone
+#             (GoogleTest and Google Benchmark hidden), so that build keeps working;
+#   full      everything in a Release build (in the same folder), and every test;
+#   sanitize  the tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   aarch64   the driver, kcmd and the unit tests cross-built for aarch64 and run under
+#             qemu-user, then the end-to-end tests against the aarch64 driver and kcmd.
+# Each stage prints a heading and a line per step. A step's whole output goes to a log
+# in the stage's build folder, named on the console; what a failing step or test printed
+# is shown. A failing stage does not stop the others. At the end: a table of the stages,
+# then "N passed, N failed"; the exit status is 0 only when every stage passed.
+#
+#   scripts/test.sh                  every stage
+#   scripts/test.sh full aarch64     those stages alone
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit
 jobs=$(nproc)
+# New build folders are made with Ninja; one made before with another generator keeps it.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+all_stages=(plain full sanitize aarch64)
 
-cmake -S . -B build-plain -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
-cmake --build build-plain -j"$jobs"
-test -x build-plain/korvanel && test -x build-plain/kcmd
+# --- reporting -----------------------------------------------------------------------
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
+duration() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVANEL_SANITIZE=ON -DKORVANEL_BENCH=OFF
-cmake --build build-sanitize -j"$jobs"
-(cd build-sanitize && ctest --output-on-failure -j"$jobs" --timeout 600)
+# The figures of the stage under way, and one row per stage done.
+stage_log='' stage_problem='' stage_tests=0 stage_passed=0 stage_failed=0 stage_skipped=0
+rows=() failed_stages=() total_passed=0 total_failed=0 total_skipped=0
 
-# The same on aarch64: cross-built, run under qemu-user (scripts/test-aarch64.sh).
-scripts/test-aarch64.sh
+begin_stage() { # heading name log
+  printf '\n=== %s\n' "$1"
+  mkdir -p "$(dirname "$3")"
+  stage_log=$3
+  : >"$stage_log"
+  stage_name=$2 stage_started=$SECONDS stage_problem=''
+  stage_tests=0 stage_passed=0 stage_failed=0 stage_skipped=0
+}
+
+end_stage() {
+  local result=ok
+  if [ -n "$stage_problem" ]; then
+    result="FAILED ($stage_problem)"
+    failed_stages+=("$stage_name ($stage_problem)")
+  fi
+  rows+=("$(printf '%-10s %6s %7s %7s %8s %7s  %s' "$stage_name" \
+    "$( ((stage_tests)) && echo "$stage_tests" || echo -)" \
+    "$( ((stage_tests)) && echo "$stage_passed" || echo -)" \
+    "$( ((stage_tests)) && echo "$stage_failed" || echo -)" \
+    "$( ((stage_tests)) && echo "$stage_skipped" || echo -)" \
+    "$(duration $((SECONDS - stage_started)))" "$result")")
+}
+
+note_problem() { [ -n "$stage_problem" ] || stage_problem=$1; }
+
+# Runs one step of the stage with its output appended to the stage's log and prints a
+# line: the step, ok or FAILED, its time. On a failure, the errors and the log's end.
+step() { # label command...
+  local label=$1 started=$SECONDS status
+  shift
+  printf '  %-24s' "$label"
+  { printf '\n$ %s\n' "$*"; "$@"; } >>"$stage_log" 2>&1
+  status=$?
+  if ((status == 0)); then
+    printf 'ok      %6s\n' "$(duration $((SECONDS - started)))"
+    return 0
+  fi
+  printf 'FAILED  %6s  (exit status %d; log: %s)\n' "$(duration $((SECONDS - started)))" "$status" "$stage_log"
+  grep -E -m 30 'error:|Error|FAILED:|\*\*\*' "$stage_log" | sed 's/^/  | /'
+  echo '  | ... the end of the log:'
+  tail -n 15 "$stage_log" | sed 's/^/  | /'
+  note_problem "$label"
+  return "$status"
+}
+
+# ctest's line for each test: "  3/612 Test  #17: name .....   Passed    0.01 sec" (a
+# parameterised test's name is followed by its parameter); prints "P name", "F name" or
+# "S name" (skipped, or disabled) for each.
+test_results() { # ctest-log
+  awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+         name = $0; sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name); sub(/ .*/, "", name)
+         if ($0 ~ / Passed +[0-9.]+ sec$/) print "P " name
+         else if ($0 ~ /\*\*\*Skipped +[0-9.]+ sec$/ || $0 ~ /\(Disabled\)/) print "S " name
+         else print "F " name
+       }' "$1"
+}
+
+# What each failing test printed (ctest --output-on-failure puts it after the test's
+# line), without GoogleTest's frame lines, at most 40 lines a test.
+failing_output() { # ctest-log
+  awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+         showing = ($0 !~ / Passed +[0-9.]+ sec$/ && $0 !~ /\*\*\*Skipped +[0-9.]+ sec$/)
+         shown = 0; if (showing) print "  | " $0; next
+       }
+       /^    Start +[0-9]+: / || /^[0-9]+% tests passed/ { showing = 0 }
+       /^\[(==========|----------)\]|^Running main\(\) from |^Note: Google Test filter|^ *$/ { next }
+       showing { if (++shown <= 40) print "  | " $0; else if (shown == 41) print "  | ..." }' "$1"
+}
+
+# Why each skipped test skipped, from ctest's record of every test's output: the line
+# after GoogleTest's "file:line: Skipped", else the test's last line of output.
+skip_reasons() { # LastTest.log names...
+  local record=$1
+  shift
+  awk -v wanted="$*" '
+    BEGIN { n = split(wanted, list, " "); for (i = 1; i <= n; i++) want[list[i]] = 1 }
+    /^[0-9]+\/[0-9]+ Test: / { name = $3; output = 0; reason = ""; last = ""; take = 0; next }
+    /^Output:$/ { output = 1; getline; next }
+    output && /^<end of output>$/ {
+      output = 0
+      if (name in want) printf "    skipped  %s: %s\n", name, (reason != "" ? reason : last)
+      next
+    }
+    output {
+      if (take) { reason = $0; take = 0 }
+      if ($0 ~ /: Skipped$/) take = 1
+      if ($0 != "") last = $0
+    }' "$record"
+}
+
+# Runs ctest in a build folder, its output in LOG there, and prints a line: the step,
+# ok or FAILED, the time and the counts; then the skipped tests with their reasons and
+# what each failing test printed. Adds the counts to the stage's.
+run_tests() { # label folder log-name ctest-options...
+  local label=$1 dir=$2 log=$2/$3 started=$SECONDS status
+  shift 3
+  printf '  %-24s' "$label"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") >"$log" 2>&1
+  status=$?
+  local results passed failed skipped
+  results=$(test_results "$log")
+  passed=$(grep -c '^P ' <<<"$results")
+  failed=$(grep -c '^F ' <<<"$results")
+  skipped=$(grep -c '^S ' <<<"$results")
+  local total=$((passed + failed + skipped)) verdict=ok
+  if ((status != 0 || failed > 0 || total == 0)); then verdict=FAILED; fi
+  printf '%-6s  %6s  %d tests: %d passed, %d failed, %d skipped  (log: %s)\n' "$verdict" \
+    "$(duration $((SECONDS - started)))" "$total" "$passed" "$failed" "$skipped" "$log"
+  if ((skipped)); then
+    # shellcheck disable=SC2046
+    skip_reasons "$dir/Testing/Temporary/LastTest.log" $(sed -n 's/^S //p' <<<"$results")
+  fi
+  if [ "$verdict" = FAILED ]; then
+    if ((failed)); then
+      failing_output "$log"
+    else
+      tail -n 15 "$log" | sed 's/^/  | /'
+    fi
+    note_problem "$label"
+  fi
+  stage_tests=$((stage_tests + total)) stage_passed=$((stage_passed + passed))
+  stage_failed=$((stage_failed + failed)) stage_skipped=$((stage_skipped + skipped))
+  total_passed=$((total_passed + passed)) total_failed=$((total_failed + failed))
+  total_skipped=$((total_skipped + skipped))
+  [ "$verdict" = ok ]
+}
+
+# --- the stages ----------------------------------------------------------------------
+
+# The native build serves three stages: the plain one builds the driver and kcmd in it
+# before the tests are there, the full one the rest, and the aarch64 one its end-to-end
+# tests of the cross build's driver and kcmd (e2e_target_tests), from the same cases.
+native_options=(-DCMAKE_BUILD_TYPE=Release -DKORVANEL_E2E_TARGET_BUILD="$PWD/build-aarch64"
+                -DKORVANEL_E2E_EMULATOR="$(command -v qemu-aarch64 || echo qemu-aarch64)")
+
+stage_plain() {
+  step configure cmake -S . -B build "${native_options[@]}" \
+       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON || return
+  step 'build korvanel, kcmd' cmake --build build -j"$jobs" --target korvanel kcmd || return
+  step 'programs are there' test -x build/korvanel -a -x build/kcmd
+}
+
+stage_full() {
+  step configure cmake -S . -B build "${native_options[@]}" \
+       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=OFF || return
+  step build cmake --build build -j"$jobs" || return
+  run_tests tests build tests.log --timeout 300
+}
+
+# The tests again; no benchmarks, which measure speed and would say nothing more here.
+stage_sanitize() {
+  step configure cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVANEL_SANITIZE=ON \
+       -DKORVANEL_BENCH=OFF || return
+  step build cmake --build build-sanitize -j"$jobs" || return
+  run_tests tests build-sanitize tests.log --timeout 600
+}
+
+# GoogleTest for aarch64, built once from the sources Debian's googletest package ships.
+aarch64_gtest=$PWD/build-aarch64-gtest/installed
+aarch64_toolchain=$PWD/cmake/aarch64-linux-gnu.cmake
+build_aarch64_gtest() {
+  cmake -S /usr/src/googletest -B build-aarch64-gtest -DCMAKE_TOOLCHAIN_FILE="$aarch64_toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$aarch64_gtest" &&
+    cmake --build build-aarch64-gtest -j"$jobs" && cmake --install build-aarch64-gtest
+}
+
+stage_aarch64() {
+  if [ ! -f "$aarch64_gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    step 'GoogleTest (cross)' build_aarch64_gtest || return
+  fi
+  step 'configure (cross)' cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$aarch64_toolchain" \
+       -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$aarch64_gtest" -DKORVANEL_BENCH=OFF || return
+  step 'build (cross)' cmake --build build-aarch64 -j"$jobs" || return
+  # The unit tests under the emulator (the build's CMAKE_CROSSCOMPILING_EMULATOR). Left to
+  # the native run: those that start a program of their own build, since qemu-user does
+  # not carry an exec of another aarch64 program (that needs binfmt_misc), and the death
+  # tests, whose forked child spins without end under qemu 7.2 (seen here).
+  run_tests 'unit tests (qemu)' build-aarch64 tests.log --timeout 300 \
+       -E '\.(KcmdProgram|SpawnAndWait|ProgramStart)\.|DeathTest\.'
+  # The end-to-end tests in the native build, starting the aarch64 driver and kcmd
+  # through the emulator (built already when the full stage ran).
+  step 'configure (native)' cmake -S . -B build "${native_options[@]}" || return
+  step 'build (e2e, native)' cmake --build build -j"$jobs" --target e2e_target_tests || return
+  KORVANEL_E2E_TARGET_TESTS=1 run_tests 'e2e tests (qemu)' build tests-aarch64.log --timeout 900 \
+       -R '^e2e-target\.'
+}
+
+describe() {
+  case $1 in
+    plain) echo 'the driver and kcmd alone, without GoogleTest or Google Benchmark' ;;
+    full) echo 'everything (Release), every test' ;;
+    sanitize) echo 'the tests with AddressSanitizer and UndefinedBehaviorSanitizer' ;;
+    aarch64) echo 'cross-built for aarch64: unit tests and end-to-end tests under qemu-user' ;;
+  esac
+}
+
+folder_of() {
+  case $1 in
+    plain | full) echo build ;; sanitize) echo build-sanitize ;;
+    aarch64) echo build-aarch64 ;;
+  esac
+}
+
+# --- the run -------------------------------------------------------------------------
+
+stages=("$@")
+((${#stages[@]})) || stages=("${all_stages[@]}")
+for stage in "${stages[@]}"; do
+  [ -n "$(folder_of "$stage")" ] || { echo "scripts/test.sh: no stage '$stage' (stages: ${all_stages[*]})" >&2; exit 2; }
+done
+
+started=$SECONDS
+begin_stage 'packages: what the build and the tests need (scripts/ensure-packages.sh)' \
+            packages build/packages.log
+step 'installed' scripts/ensure-packages.sh
+grep '^installing:' "$stage_log" | sed 's/^/  /'
+end_stage
+
+number=0
+for stage in "${stages[@]}"; do
+  number=$((number + 1))
+  begin_stage "[$number/${#stages[@]}] $stage: $(describe "$stage")" "$stage" "$(folder_of "$stage")/$stage.log"
+  "stage_$stage"
+  end_stage
+done
+
+printf '\n=== summary\n'
+printf '%-10s %6s %7s %7s %8s %7s  %s\n' stage tests passed failed skipped time result
+printf '%s\n' "${rows[@]}"
+printf '%-10s %6s %7s %7s %8s %7s\n' total $((total_passed + total_failed + total_skipped)) \
+  "$total_passed" "$total_failed" "$total_skipped" "$(duration $((SECONDS - started)))"
+((${#failed_stages[@]} == 0)) || printf 'failed: %s\n' "${failed_stages[@]}"
+echo "$total_passed passed, $total_failed failed"
+((${#failed_stages[@]} == 0))
