@@ -15,9 +15,9 @@
 //   terminal. The listing is kept up to date change by change and never read again; a
 //   folder deleted, or replaced by another of the same name, or changes lost in a
 //   flood, make it read afresh.
-//   A watch is not free: ending it waits for the kernel to retire it, 12 to 17 ms in
-//   a third to half of the runs, and the process's exit (which ends it too) waits as
-//   long, as does a close on a thread of its own. A small folder is read again in microseconds, so it is kept by
+//   A watch is not free: ending it waits for the kernel to retire it, 12 ms or more
+//   in a third of the runs, and the process's exit (which ends it too) waits as long,
+//   as does a close on a thread of its own. A small folder is read again in microseconds, so it is kept by
 //   the rule below, and a run that keeps no large folder makes no watch at all.
 // - Elsewhere, for a small folder, or when no watch can be had, a listing is trusted
 //   while the folder's modification time stands as it was when it was read, and then
@@ -58,8 +58,8 @@ class DirectoryState {
   // The smallest folder that is watched, by its size as the file system gives it
   // (st_size: about the bytes of its entries on ext4, xfs and tmpfs; four blocks of
   // ext4 hold some 300 names of 8.3 files). Reading a folder again costs about half a
-  // microsecond a name, some twenty times a route; the end of a watch costs 3 ms on
-  // average and 15 ms at worst. The two meet at about this size.
+  // microsecond a name, some twenty times a route; the end of a watch costs 3 to 4 ms
+  // on average, over 10 ms in a third of the runs. The two meet at about this size.
   static constexpr off_t kSmallestWatchedFolder = 16384;
 
   // Watches the large folders it keeps where the platform can (FolderWatch::make(),

@@ -17,8 +17,8 @@ constexpr std::uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN
 class InotifyWatch : public FolderWatch {
  public:
   explicit InotifyWatch(int fd) : fd_(fd) {}
-  // The close waits until the kernel has retired the instance's watches (up to some
-  // 17 ms); so does the process's exit when it is left open.
+  // The close waits until the kernel has retired the instance's watches (12 ms or
+  // more in a third of the runs); so does the process's exit when it is left open.
   ~InotifyWatch() override { ::close(fd_); }
   InotifyWatch(const InotifyWatch&) = delete;
   InotifyWatch& operator=(const InotifyWatch&) = delete;
