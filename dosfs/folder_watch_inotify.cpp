@@ -1,6 +1,6 @@
-// Folder watches on Linux: one inotify instance, one watch per kept folder. Only the
-// events that change which names are there are asked for, so a program writing a
-// large file causes none.
+// Folder watches on Linux: one inotify instance, one watch per folder watched (the
+// large kept folders, directory_state.h). Only the events that change which names are
+// there are asked for, so a program writing a large file causes none.
 #include <sys/inotify.h>
 #include <unistd.h>
 
