@@ -369,7 +369,6 @@ bool DosSession::make_ready() {
 
 bool DosSession::start(std::string& why) {
   end();
-  copies_.clear();
   const fs::path base = private_folder_base(settings_.temporary_folder, working_directory_);
   remove_abandoned_folders(base);
   folder_ = std::make_unique<PrivateFolder>(base);
@@ -470,14 +469,18 @@ std::optional<std::string> DosSession::place_program(const fs::path& program, st
     why = "it cannot be read: " + error.message();
     return std::nullopt;
   }
-  const auto known = copies_.find(program.string());
-  if (known == copies_.end() || known->second != changed || !fs::exists(copy, error)) {
+  // What each copy is a copy of is kept beside the drive, for whoever shares the
+  // session: the copy is made again when another file, or the file changed, is wanted.
+  const fs::path record = root_ / "copies" / dos_name;
+  const std::string source = program.string() + "\n" + std::to_string(changed.time_since_epoch().count()) + "\n";
+  if (read_small_file(record, 8192) != source || !fs::exists(copy, error)) {
+    fs::create_directory(root_ / "copies", error);
     fs::copy_file(program, copy, fs::copy_options::overwrite_existing, error);
-    if (error) {
-      why = "it cannot be copied into the private folder: " + error.message() + disk_state(root_);
+    if (error || !write_whole_file(record, source)) {
+      why = "it cannot be copied into the private folder" + (error ? ": " + error.message() : std::string()) +
+            disk_state(root_);
       return std::nullopt;
     }
-    copies_[program.string()] = changed;
     copied_ = true;
   }
   return "D:\\" + dos_name;

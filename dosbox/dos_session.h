@@ -31,7 +31,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,7 +83,6 @@ class DosSession {
   std::unique_ptr<PrivateFolder> folder_;  // when it is this process's own
   std::optional<process::StartedChild> emulator_;
   pid_t borrowed_emulator_ = 0;  // the emulator of a session offered to this process
-  std::map<std::string, std::filesystem::file_time_type> copies_;  // D:'s programs
   bool copied_ = false;  // a copy was put on D: since the last program
   unsigned char number_ = 0;
   std::chrono::steady_clock::time_point last_used_;
