@@ -23,3 +23,4 @@ generate() {  # source, header, array name
   } > "$2"
 }
 generate dosbox/dos_session.asm dosbox/dos_session_image.h kDosSessionImage
+generate dosbox/dos_console.asm dosbox/dos_console_image.h kDosConsoleImage

@@ -1,0 +1,189 @@
+// The console link's host side: a DOS program's text screen shown in the driver's
+// terminal while it runs, and the terminal's keys put into its keyboard.
+//
+// Inside the emulator a resident program (dos_console.asm) sends what changes on the
+// text screen through COM1, which DOSBox connects (`serial1=nullmodem ...`) to a TCP
+// listener of this side on 127.0.0.1; keys go back the same way. The pieces:
+//
+// - ConsoleDecoder: the bytes of the link as messages (begin, mode, scroll, row, cursor,
+//   end of frame, key wanted, end);
+// - ConsoleScreen: the DOS screen as those messages make it;
+// - TerminalPainter: the screen shown in a terminal. A program that writes lines scrolls
+//   them into the terminal as a native program does (a line that leaves the top of the
+//   DOS screen stays in the terminal's history); a program that draws the whole screen
+//   is shown as one, redrawing the rows that changed, in colour; its last screen stays;
+//   a graphics mode is told in one line;
+// - KeyDecoder: a terminal's keys (raw mode: arrows, function keys, Enter, Backspace,
+//   Ctrl-C) as PC keys, scan code and ASCII;
+// - ConsoleChannel: the listener and the relay of one program, between its begin and
+//   its end.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dosbox {
+
+// The configuration line that connects the emulator's COM1 to the listener on `port`.
+std::string console_serial_line(int port);
+
+struct ConsoleCell {
+  unsigned char character = ' ';
+  unsigned char attribute = 0x07;
+  bool operator==(const ConsoleCell&) const = default;
+};
+
+struct ConsoleMessage {
+  enum class Kind { hello, begin, mode, scroll, row, cursor, frame_end, key_wanted, end };
+  Kind kind = Kind::hello;
+  // hello: version; begin, mode: mode, columns, rows; scroll: rows; row: the row;
+  // cursor: row, column, visible; frame_end: keys taken (mod 256), free keyboard slots;
+  // key_wanted: 1 a key or 2 a line, keys taken; end: exit word, broken by Ctrl-C.
+  int a = 0, b = 0, c = 0;
+  std::vector<ConsoleCell> cells;   // row: its cells up to the last one sent
+  unsigned char fill = 0x07;        // row: the attribute of the blanks after them
+  bool operator==(const ConsoleMessage&) const = default;
+};
+
+// The link's bytes as messages; a message cut short waits for the rest.
+class ConsoleDecoder {
+ public:
+  void feed(std::string_view bytes, std::vector<ConsoleMessage>& messages);
+
+ private:
+  std::string pending_;
+};
+
+// The DOS screen as the link's messages make it.
+struct ConsoleScreen {
+  int mode = 3;
+  int columns = 80;
+  int rows = 25;
+  std::vector<ConsoleCell> cells = std::vector<ConsoleCell>(80 * 25);
+  int cursor_row = 0;
+  int cursor_column = 0;
+  bool cursor_visible = true;
+
+  // Modes 0-3 and 7 are text; the others draw pixels, which the link does not carry.
+  bool text() const;
+  void reset(int mode, int columns, int rows);  // blank, the cursor at 0,0
+  void scroll(int rows);
+  void apply(const ConsoleMessage& message);    // mode, scroll, row, cursor
+  const ConsoleCell& at(int row, int column) const { return cells[row * columns + column]; }
+  // The last row holding anything but blanks of the default attribute; -1 when none.
+  int last_used_row() const;
+};
+
+// A row as terminal text: UTF-8 for the DOS characters (code page 437), SGR for the
+// attributes (7, light grey on black, is the terminal's own default), at most `width`
+// cells, trailing blanks on black left out.
+std::string terminal_row(const ConsoleScreen& screen, int row, int width);
+
+// Paints a program's screen in a terminal, below the line the terminal's cursor was on
+// when the program began (at its start). The painted rows are a region of the terminal,
+// one line per DOS row in use; the terminal's cursor is moved with relative moves only
+// (CUU, LF, CR, CUF), so a region taller than the terminal scrolls its top rows into the
+// history, where they are no longer redrawn. Plain (not a terminal): each row is written
+// once, as a line, when the cursor has gone below it, and the rest at the end.
+class TerminalPainter {
+ public:
+  TerminalPainter(int terminal_rows, int terminal_columns, bool plain = false);
+  std::string begin();
+  void scrolled(int rows);                           // the DOS screen scrolled
+  std::string frame(const ConsoleScreen& screen);    // shows the screen as it is now
+  std::string end(const ConsoleScreen& screen);      // the program ended: below its screen
+  void resize(int terminal_rows, int terminal_columns);
+
+ private:
+  std::string move_to(int line);
+  std::string plain_frame(const ConsoleScreen& screen, bool last);
+
+  int terminal_rows_;
+  int terminal_columns_;
+  bool plain_;
+  std::vector<std::string> lines_;  // what each region line shows
+  int cursor_line_ = 0;             // the terminal cursor's line, from the region's top
+  int cursor_column_ = 0;
+  bool cursor_hidden_ = false;
+  bool told_graphics_ = false;
+  int written_ = 0;                 // plain: rows written
+};
+
+// The one line a graphics mode gets.
+std::string graphics_mode_line(int mode);
+
+// A PC key as the BIOS keeps it: scan code and ASCII.
+struct PcKey {
+  unsigned char scan = 0;
+  unsigned char ascii = 0;
+  bool operator==(const PcKey&) const = default;
+};
+
+inline constexpr PcKey kCtrlC{0x2E, 0x03};
+
+// A byte of piped input as a key: LF and CR are Enter.
+std::optional<PcKey> key_for_input_byte(unsigned char byte);
+
+// A terminal's keys as PC keys. An Esc that may start a sequence waits for the next
+// bytes; flush() makes what waits the keys it is (after a short pause in the input).
+class KeyDecoder {
+ public:
+  void feed(std::string_view bytes, std::vector<PcKey>& keys);
+  void flush(std::vector<PcKey>& keys);
+  bool waiting() const { return !pending_.empty(); }
+
+ private:
+  std::string pending_;
+};
+
+// How a relayed program ended.
+struct RelayEnd {
+  enum class Why { ended, emulator_gone, link_lost, interrupted_twice };
+  Why why = Why::ended;
+  int exit_word = 0;        // as AH = 4Dh gave it, when ended
+  bool broken = false;      // ended by Ctrl-C
+};
+
+// The listener the emulator connects to, then the connection.
+class ConsoleChannel {
+ public:
+  // Listens on 127.0.0.1, on a port the system picks; nullopt when it cannot.
+  static std::optional<ConsoleChannel> listen();
+  ConsoleChannel(ConsoleChannel&& other) noexcept;
+  ConsoleChannel& operator=(ConsoleChannel&& other) noexcept;
+  ~ConsoleChannel();
+
+  int port() const { return port_; }
+  // Waits up to `timeout` for the emulator, which connects as it starts; the listener
+  // is closed then. False when nothing connected.
+  bool accept(std::chrono::milliseconds timeout);
+
+  // Relays one program, from its begin to its end: the screen to `output_fd` (a
+  // terminal when `output_is_terminal`, otherwise lines), keys from `input_fd`. From a
+  // terminal (`input_is_terminal`: put in raw mode meanwhile) every key goes at once,
+  // Ctrl-C as the break; a second Ctrl-C within three seconds ends the relay with
+  // interrupted_twice, for the caller to end the emulator. From a pipe or file, the
+  // program gets only what it waits for: a key, or a line, read when it asks, and the
+  // end of the input when there is no more. `gone` is asked every few milliseconds
+  // whether the emulator has ended.
+  RelayEnd relay(int input_fd, bool input_is_terminal, int output_fd, bool output_is_terminal,
+                 const std::function<bool()>& gone);
+
+ private:
+  ConsoleChannel(int listener, int port) : listener_(listener), port_(port) {}
+  bool send(std::string_view bytes);
+
+  int listener_ = -1;
+  int connection_ = -1;
+  int port_ = 0;
+  ConsoleDecoder decoder_;
+  ConsoleScreen screen_;
+  unsigned keys_sent_ = 0;  // mod 256, as the resident side counts them
+};
+
+}  // namespace dosbox

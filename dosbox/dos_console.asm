@@ -1,0 +1,2004 @@
+; The console link: a resident program that gives the emulated PC's text screen and
+; keyboard to the driver, through COM1, which the emulator connects to a TCP listener
+; of the driver on the loopback address. A .COM image, assembled with `nasm -f bin`.
+;
+;   CONSOLE            stays resident (once; a second start says so and ends)
+;   CONSOLE /B         a program begins: the screen is cleared, the driver told
+;   CONSOLE /E         the program has ended: its last screen is sent, the driver told
+;
+; A program that runs programs (the session server) calls the same through INT 2Fh,
+; AH = 0D4h: AL = 0 asks whether it is resident (AL = 0FFh, BX = 'KV' then);
+; AL = 1 begins a program (BX = the caller's PSP, whose own DOS calls are never
+; broken by Ctrl-C; CL bit 0 = clear the screen first); AL = 2 ends it (BX = the exit
+; word as AH = 4Dh gave it), and returns once all was sent (at most about a second).
+;
+; The screen goes out from the timer interrupt, where DOS must not be called: each tick
+; the text screen (B800h, or B000h in mode 7, at the page offset) is compared with a
+; shadow copy of what the driver was sent, and only what changed goes: a whole-screen
+; scroll as one message, then the changed rows, the cursor, the mode. A serial line at
+; 115200 baud carries about 11 KB a second, so the rows are short: runs of one
+; attribute, trailing blanks left out. Bytes go out from a ring, fed to the UART from
+; its own interrupt (IRQ 4).
+;
+; Keys come in as scan code and ASCII and go into the BIOS keyboard buffer
+; (0040:001Eh-003Dh), so that every way a program reads the keyboard sees them. DOSBox
+; 0.74's DOS has no Ctrl-C checks and reads the console in C++ through INT 16h, where
+; a program cannot be ended; so the console input functions of INT 21h (01h, 06h,
+; 07h, 08h, 0Ah, 0Bh, 0Ch, and 3Fh on the console) are carried out here, as DOS does
+; them, and Ctrl-C works as in DOS with BREAK=ON: at a console read and at any DOS
+; call it prints ^C, calls INT 23h and, with DOS's own handler there, ends the program.
+; A program that makes no DOS call for half a second after Ctrl-C is broken from the
+; timer, at a point where it runs its own code.
+;
+; The driver may ask for key requests: then a program that waits on an empty keyboard
+; says so (a key, or a line), and the driver answers from its own standard input, or
+; with the end of the input, after which reads give Ctrl-Z or zero bytes.
+;
+; The wire, program to driver (every message starts with its kind):
+;   'H' version                   resident now
+;   'P' mode columns rows         a program begins; the screen is blank, cursor 0,0
+;   'M' mode columns rows         the video mode changed; rows follow in a text mode
+;   'S' n                         the whole screen scrolled up n rows
+;   'R' row length runs           a row: runs of (attribute, count, characters);
+;                                 cells after the last run are blanks of its attribute
+;   'C' row column visible        the cursor
+;   'E' keys_taken free_slots     end of a frame: keys received so far (mod 256), room
+;                                 left in the BIOS keyboard buffer
+;   'K' kind keys_taken           the program waits on an empty keyboard for a key (1)
+;                                 or a line (2), with the keys received so far
+;   'X' exit_low exit_high broken the program ended (broken = 1 after Ctrl-C)
+; and driver to program:
+;   'k' scan ascii                a key
+;   'b'                           Ctrl-C
+;   'z'                           the end of the input
+;   'o' options                   bit 0: send key requests
+
+        cpu 286
+        org 100h
+
+mux_id          equ 0D4h
+ring_size       equ 4096            ; a power of two
+max_rows        equ 50
+max_columns     equ 80
+break_grace     equ 9               ; timer ticks, about half a second
+version         equ 1
+
+start:
+        jmp install
+
+; ---------------------------------------------------------------- resident data
+old08           dd 0
+old0C           dd 0
+old16           dd 0
+old21           dd 0
+old2F           dd 0
+default23       dd 0                ; INT 23h as DOS set it: its Ctrl-C ends the program
+sda             dd 0                ; DOS's swappable data area (current PSP at 10h)
+port            dw 0                ; the UART (COM1)
+shell_psp       dw 0
+host_psp        dw 0
+tx_head         dw 0
+tx_tail         dw 0
+frame_start     dw 0
+last_cursor     dw 0FFFFh
+break_tick      dw 0
+break_ip        dw 0
+break_cs        dw 0
+sp_before       dw 0
+scratch         dw 0
+screen_seg      dw 0B800h
+screen_off      dw 0
+row_bytes       dw 160
+run_count_at    dw 0
+length_at       dw 0
+busy            db 0                ; the screen is being compared
+nest            db 0                ; INT 21h calls passed on to DOS and not back yet
+active          db 0                ; between a program's begin and end
+options         db 0
+end_of_input    db 0
+break_pending   db 0
+broken          db 0
+requested       db 0
+rx_state        db 0
+rx_scan         db 0
+keys_taken      db 0
+sent_taken      db 0
+sent_free       db 0FFh
+thre_on         db 0
+pending_scan    db 0                ; the second byte of an extended key (01h/07h/08h)
+kb_function     db 0
+last_visible    db 0FFh
+cur_mode        db 0FFh
+cur_columns     db 0
+cur_rows        db 0
+run_attr        db 0
+fill_attr       db 0
+trimmed         db 0
+line_length     dw 0                ; a console line read by 3Fh, handed out in parts
+line_given      dw 0
+caret_c         db '^C', 13, 10, 0
+char_function   db 0
+begin_options   db 0
+scroll_n        db 0
+
+; ---------------------------------------------------------------- the ring
+
+; AL into the ring; the caller made sure there is room. Uses BX.
+put:
+        mov bx, [cs:tx_tail]
+        mov [cs:bx + tx_ring], al
+        inc bx
+        and bx, ring_size - 1
+        mov [cs:tx_tail], bx
+        ret
+
+; AX = room left in the ring.
+ring_room:
+        mov ax, [cs:tx_head]
+        sub ax, [cs:tx_tail]
+        dec ax
+        and ax, ring_size - 1
+        ret
+
+; Lets the UART interrupt take the ring's bytes.
+kick:
+        cmp byte [cs:thre_on], 0
+        jne .done
+        push ax
+        mov ax, [cs:tx_head]
+        cmp ax, [cs:tx_tail]
+        je .empty
+        mov byte [cs:thre_on], 1
+        push dx
+        mov dx, [cs:port]
+        inc dx
+        mov al, 3               ; received data and transmitter empty
+        out dx, al
+        pop dx
+.empty:
+        pop ax
+.done:
+        ret
+
+; ---------------------------------------------------------------- the screen
+
+; Sends what changed on the screen since the last frame. Interrupts off; uses all
+; registers but SS:SP and BP.
+frame_update:
+        mov ax, [cs:tx_tail]
+        mov [cs:frame_start], ax
+        call ring_room
+        cmp ax, 64
+        jb .done
+        mov ax, 40h
+        mov es, ax
+        mov al, [es:49h]
+        mov ah, [es:4Ah]
+        mov cl, [es:84h]
+        inc cl
+        cmp cl, 2
+        jb .rows25
+        cmp cl, max_rows
+        jbe .rows_known
+.rows25:
+        mov cl, 25
+.rows_known:
+        cmp al, [cs:cur_mode]
+        jne .mode_changed
+        cmp ah, [cs:cur_columns]
+        jne .mode_changed
+        cmp cl, [cs:cur_rows]
+        je .same_mode
+.mode_changed:
+        mov [cs:cur_mode], al
+        mov [cs:cur_columns], ah
+        mov [cs:cur_rows], cl
+        mov word [cs:last_cursor], 0FFFFh
+        push ax
+        mov al, 'M'
+        call put
+        pop ax
+        push ax
+        call put
+        mov al, ah
+        call put
+        mov al, cl
+        call put
+        pop ax
+        call invalidate_shadow
+.same_mode:
+        call text_mode
+        jc .frame_end
+        call set_screen
+        call detect_scroll
+        call send_rows
+        call send_cursor
+.frame_end:
+        call send_frame_end
+        call kick
+.done:
+        ret
+
+; CF = 0 for a text mode the link shows (modes 0-3 and 7, at most 80 columns).
+text_mode:
+        mov al, [cs:cur_mode]
+        and al, 7Fh
+        cmp al, 7
+        je .columns
+        cmp al, 3
+        ja .no
+.columns:
+        mov al, [cs:cur_columns]
+        cmp al, 1
+        jb .no
+        cmp al, max_columns
+        ja .no
+        clc
+        ret
+.no:
+        stc
+        ret
+
+; Where the screen is and how long a row.
+set_screen:
+        mov ax, 40h
+        mov es, ax
+        mov ax, 0B800h
+        mov bl, [cs:cur_mode]
+        and bl, 7Fh
+        cmp bl, 7
+        jne .colour
+        mov ax, 0B000h
+.colour:
+        mov [cs:screen_seg], ax
+        mov ax, [es:4Eh]
+        mov [cs:screen_off], ax
+        xor ah, ah
+        mov al, [cs:cur_columns]
+        shl ax, 1
+        mov [cs:row_bytes], ax
+        ret
+
+invalidate_shadow:
+        push cs
+        pop es
+        mov di, shadow
+        mov cx, max_rows * max_columns
+        mov ax, 0FFFFh
+        cld
+        rep stosw
+        ret
+
+; CX = words of the whole screen.
+screen_words:
+        xor ax, ax
+        mov al, [cs:cur_columns]
+        mul byte [cs:cur_rows]
+        mov cx, ax
+        ret
+
+; A scroll of the whole screen by n rows, found as the smallest n for which the screen's
+; rows 0 .. rows-2-n are the shadow's rows n .. rows-2, not all blank. The shadow's last
+; row is left out: the program may have finished the line it held before it scrolled.
+detect_scroll:
+        cld
+        mov ds, [cs:screen_seg]
+        push cs
+        pop es
+        mov si, [cs:screen_off]
+        mov di, shadow
+        xor cx, cx
+        mov cl, [cs:cur_columns]
+        repe cmpsw
+        je .none                ; row 0 as it was
+        mov byte [cs:scroll_n], 1
+.try:
+        mov al, [cs:cur_rows]
+        dec al
+        sub al, [cs:scroll_n]   ; rows compared: rows-1-n
+        jbe .none
+        mul byte [cs:cur_columns]
+        mov cx, ax              ; words
+        mov al, [cs:row_bytes]
+        mul byte [cs:scroll_n]
+        mov di, shadow
+        add di, ax
+        mov si, [cs:screen_off]
+        push cx
+        repe cmpsw
+        pop cx
+        jne .next
+        mov si, [cs:screen_off] ; not a match of blanks only
+.blank:
+        lodsw
+        test al, 0DFh           ; neither 20h nor 00h
+        jnz .found
+        loop .blank
+.next:
+        inc byte [cs:scroll_n]
+        jmp .try
+.found:
+        mov al, 'S'
+        call put
+        mov al, [cs:scroll_n]
+        call put
+        ; the shadow scrolls as the driver's copy does
+        push cs
+        pop ds
+        mov al, [cs:row_bytes]
+        mul byte [cs:scroll_n]
+        mov si, shadow
+        add si, ax              ; from row n
+        mov di, shadow
+        call screen_words
+        mov al, [cs:cur_columns]
+        mul byte [cs:scroll_n]
+        sub cx, ax              ; the words that stay
+        push ax
+        rep movsw
+        pop cx                  ; the new rows at the bottom are blank
+        mov ax, 0720h
+        rep stosw
+.none:
+        ret
+
+; The rows that differ from the shadow, while the ring has room for a whole row.
+send_rows:
+        cld
+        xor dx, dx              ; DL = the row
+.row:
+        cmp dl, [cs:cur_rows]
+        jae .done
+        mov ax, [cs:row_bytes]
+        mul dl
+        mov ds, [cs:screen_seg]
+        push cs
+        pop es
+        mov si, [cs:screen_off]
+        add si, ax
+        mov di, shadow
+        add di, ax
+        xor cx, cx
+        mov cl, [cs:cur_columns]
+        push si
+        push di
+        repe cmpsw
+        pop di
+        pop si
+        je .next
+        call ring_room
+        cmp ax, 3 * max_columns + 16
+        jb .done
+        push dx
+        push si
+        push di
+        call send_row
+        pop di
+        pop si
+        xor cx, cx
+        mov cl, [cs:cur_columns]
+        rep movsw               ; the shadow holds what was sent
+        pop dx
+.next:
+        inc dl
+        jmp .row
+.done:
+        ret
+
+; Row DL from DS:SI as 'R' row length runs.
+send_row:
+        mov al, 'R'
+        call put
+        mov al, dl
+        call put
+        mov ax, [cs:tx_tail]
+        mov [cs:length_at], ax
+        call put                ; the length, filled in below
+        ; trailing blanks of one attribute are left out
+        xor cx, cx
+        mov cl, [cs:cur_columns]
+        mov bx, cx
+        shl bx, 1
+        mov ax, [si + bx - 2]
+        mov byte [cs:trimmed], 0
+        test al, 0DFh
+        jnz .count_known
+        mov [cs:fill_attr], ah
+        mov byte [cs:trimmed], 1
+.trim:
+        jcxz .count_known
+        mov bx, cx
+        shl bx, 1
+        cmp ax, [si + bx - 2]
+        jne .count_known
+        dec cx
+        jmp .trim
+.count_known:
+        mov byte [cs:run_attr], 0FFh
+        jcxz .runs_done
+        mov dx, 0FFFFh          ; no run yet
+.cell:
+        lodsw
+        cmp dx, 0FFFFh
+        je .new_run
+        cmp ah, [cs:run_attr]
+        jne .new_run
+        mov bx, [cs:run_count_at]
+        cmp byte [cs:bx + tx_ring], 255
+        je .new_run
+        jmp .add
+.new_run:
+        xor dx, dx
+        push ax
+        mov [cs:run_attr], ah
+        mov al, ah
+        call put
+        mov ax, [cs:tx_tail]
+        mov [cs:run_count_at], ax
+        xor al, al
+        call put
+        pop ax
+.add:
+        call put
+        mov bx, [cs:run_count_at]
+        inc byte [cs:bx + tx_ring]
+        loop .cell
+.runs_done:
+        cmp byte [cs:trimmed], 0
+        je .length
+        mov al, [cs:fill_attr]
+        cmp byte [cs:run_attr], 0FFh
+        jne .has_runs
+        cmp al, 7
+        je .length
+        jmp .fill_run
+.has_runs:
+        cmp al, [cs:run_attr]
+        je .length
+.fill_run:
+        call put
+        xor al, al
+        call put
+.length:
+        mov ax, [cs:tx_tail]
+        mov bx, [cs:length_at]
+        sub ax, bx
+        dec ax
+        and ax, ring_size - 1
+        mov [cs:bx + tx_ring], al
+        ret
+
+send_cursor:
+        mov ax, 40h
+        mov es, ax
+        xor bx, bx
+        mov bl, [es:62h]
+        and bl, 7
+        shl bx, 1
+        mov dx, [es:bx + 50h]
+        mov cl, [es:61h]
+        and cl, 20h             ; the cursor switched off
+        cmp dx, [cs:last_cursor]
+        jne .send
+        cmp cl, [cs:last_visible]
+        je .done
+.send:
+        mov [cs:last_cursor], dx
+        mov [cs:last_visible], cl
+        mov al, 'C'
+        call put
+        mov al, dh
+        call put
+        mov al, dl
+        call put
+        mov al, 1
+        test cl, cl
+        jz .visible
+        xor al, al
+.visible:
+        call put
+.done:
+        ret
+
+; AL = room left in the BIOS keyboard buffer, in keys. Uses BX, CX, ES.
+keyboard_room:
+        mov bx, 40h
+        mov es, bx
+        mov ax, [es:1Ch]
+        sub ax, [es:1Ah]
+        mov bx, [es:82h]
+        sub bx, [es:80h]
+        jnc .size
+        mov bx, 32
+.size:
+        test ax, ax
+        jns .used
+        add ax, bx
+.used:
+        sub bx, ax
+        sub bx, 2
+        shr bx, 1
+        mov al, bl
+        ret
+
+send_frame_end:
+        call keyboard_room
+        mov ah, al
+        mov bx, [cs:tx_tail]
+        cmp bx, [cs:frame_start]
+        jne .send
+        cmp ah, [cs:sent_free]
+        jne .send
+        mov al, [cs:keys_taken]
+        cmp al, [cs:sent_taken]
+        je .done
+.send:
+        mov [cs:sent_free], ah
+        mov al, [cs:keys_taken]
+        mov [cs:sent_taken], al
+        push ax
+        mov al, 'E'
+        call put
+        mov al, [cs:keys_taken]
+        call put
+        pop ax
+        mov al, ah
+        call put
+.done:
+        ret
+
+; ---------------------------------------------------------------- keys
+
+; Puts the key AX at the tail of the BIOS keyboard buffer, as the BIOS does; dropped
+; when it is full (the driver sends no more than the room it was told of).
+add_key:
+        push bx
+        push cx
+        push es
+        mov bx, 40h
+        mov es, bx
+        mov bx, [es:1Ch]
+        mov cx, bx
+        add cx, 2
+        cmp cx, [es:82h]
+        jb .wrapped
+        mov cx, [es:80h]
+.wrapped:
+        cmp cx, [es:1Ah]
+        je .full
+        mov [es:bx], ax
+        mov [es:1Ch], cx
+.full:
+        pop es
+        pop cx
+        pop bx
+        ret
+
+; A byte from the driver.
+rx_byte:
+        mov ah, [cs:rx_state]
+        cmp ah, 1
+        je .scan
+        cmp ah, 2
+        je .ascii
+        cmp ah, 3
+        je .options
+        cmp al, 'k'
+        je .key
+        cmp al, 'b'
+        je .break
+        cmp al, 'z'
+        je .end_of_input
+        cmp al, 'o'
+        jne .done
+        mov byte [cs:rx_state], 3
+        ret
+.key:
+        mov byte [cs:rx_state], 1
+        ret
+.scan:
+        mov [cs:rx_scan], al
+        mov byte [cs:rx_state], 2
+        ret
+.ascii:
+        mov ah, [cs:rx_scan]
+        call add_key
+        inc byte [cs:keys_taken]
+        mov byte [cs:requested], 0
+        mov byte [cs:rx_state], 0
+        ret
+.options:
+        mov [cs:options], al
+        mov byte [cs:rx_state], 0
+        ret
+.break:
+        ; the key the BIOS makes of Ctrl-C, and the break, which DOS notices at its
+        ; next call or console read
+        mov ax, 2E03h
+        call add_key
+        mov byte [cs:break_pending], 1
+        push es
+        mov ax, 40h
+        mov es, ax
+        mov ax, [es:6Ch]
+        mov [cs:break_tick], ax
+        pop es
+        ret
+.end_of_input:
+        mov byte [cs:end_of_input], 1
+        mov byte [cs:requested], 0
+.done:
+        ret
+
+; ---------------------------------------------------------------- interrupts
+
+int0C:
+        push ax
+        push bx
+        push cx
+        push dx
+        mov dx, [cs:port]
+.next:
+        add dx, 2
+        in al, dx               ; what the UART wants
+        sub dx, 2
+        test al, 1
+        jnz .done
+        and al, 6
+        cmp al, 4
+        je .receive
+        cmp al, 2
+        je .transmit
+        add dx, 5               ; line status (6) or modem status (0): read to clear
+        in al, dx
+        inc dx
+        in al, dx
+        sub dx, 6
+        jmp .next
+.receive:
+        add dx, 5
+        in al, dx
+        sub dx, 5
+        test al, 1
+        jz .next
+        in al, dx
+        call rx_byte
+        jmp .receive
+.transmit:
+        mov cx, 16              ; the FIFO's size
+.fill:
+        mov bx, [cs:tx_head]
+        cmp bx, [cs:tx_tail]
+        je .empty
+        mov al, [cs:bx + tx_ring]
+        out dx, al
+        inc bx
+        and bx, ring_size - 1
+        mov [cs:tx_head], bx
+        loop .fill
+        jmp .next
+.empty:
+        inc dx
+        mov al, 1               ; received data only
+        out dx, al
+        dec dx
+        mov byte [cs:thre_on], 0
+        jmp .next
+.done:
+        mov al, 20h
+        out 20h, al
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        iret
+
+int08:
+        pushf
+        call far [cs:old08]
+        cli
+        cmp byte [cs:busy], 0
+        jne .out
+        mov byte [cs:busy], 1
+        pusha
+        push ds
+        push es
+        mov bp, sp
+        call break_by_timer
+        cmp byte [cs:active], 0
+        je .idle
+        call frame_update
+.idle:
+        pop es
+        pop ds
+        popa
+        mov byte [cs:busy], 0
+.out:
+        iret
+
+; CF = 0 when a program runs: between begin and end, and not the caller of begin or
+; the shell (whose DOS calls Ctrl-C must not end).
+program_runs:
+        cmp byte [cs:active], 0
+        je .no
+        push ax
+        push bx
+        push es
+        les bx, [cs:sda]
+        mov ax, es
+        test ax, ax
+        jz .yes
+        mov ax, [es:bx + 10h]
+        cmp ax, [cs:host_psp]
+        je .no_pop
+        cmp ax, [cs:shell_psp]
+        je .no_pop
+.yes:
+        pop es
+        pop bx
+        pop ax
+        clc
+        ret
+.no_pop:
+        pop es
+        pop bx
+        pop ax
+.no:
+        stc
+        ret
+
+; CF = 0 when a Ctrl-C has waited its grace without DOS noticing it.
+break_due:
+        cmp byte [cs:break_pending], 0
+        je .no
+        call program_runs
+        jc .no
+        push ax
+        push es
+        mov ax, 40h
+        mov es, ax
+        mov ax, [es:6Ch]
+        sub ax, [cs:break_tick]
+        pop es
+        cmp ax, break_grace
+        pop ax
+        jb .no
+        clc
+        ret
+.no:
+        stc
+        ret
+
+; From the timer: a Ctrl-C the program has not met at a DOS call breaks it where it
+; runs its own code: the interrupted CS:IP (frame at BP + 20) becomes break_stub.
+break_by_timer:
+        call break_due
+        jc .done
+        cmp byte [cs:nest], 0
+        jne .done
+        mov ax, [bp + 22]       ; the interrupted CS
+        cmp ax, 0F000h          ; the BIOS and DOSBox's own code
+        jae .done
+        mov bx, cs
+        cmp ax, bx
+        je .done
+        xor ax, ax
+        mov es, ax
+        mov ax, [es:8 * 4]
+        cmp ax, int08           ; someone hooked the timer after us: its handler
+        jne .done               ; may be what was interrupted
+        mov ax, [es:8 * 4 + 2]
+        cmp ax, bx
+        jne .done
+        mov byte [cs:break_pending], 0
+        mov ax, [bp + 20]
+        mov [cs:break_ip], ax
+        mov ax, [bp + 22]
+        mov [cs:break_cs], ax
+        mov word [bp + 20], break_stub
+        mov [bp + 22], cs
+.done:
+        ret
+
+break_stub:
+        pushf
+        push word [cs:break_cs]
+        push word [cs:break_ip]
+        call ctrl_c
+        iret
+
+; Ctrl-C reaches the program as DOS does it: ^C and a new line, the keys typed ahead
+; dropped, then INT 23h. With DOS's own handler there, or one that returns with the
+; carry flag set, the program ends; a handler that returns otherwise lets it go on.
+; Called in the program's context (no DOS call under way); its registers are kept.
+ctrl_c:
+        mov byte [cs:break_pending], 0
+        call program_runs
+        jnc .program
+        ret
+.program:
+        push ax
+        push dx
+        push si
+        push es
+        mov si, caret_c
+.echo:
+        mov dl, [cs:si]
+        test dl, dl
+        jz .flush
+        mov ah, 2
+        pushf
+        call far [cs:old21]
+        inc si
+        jmp .echo
+.flush:
+        mov ax, 40h
+        mov es, ax
+        cli
+        mov ax, [es:1Ch]
+        mov [es:1Ah], ax
+        mov byte [cs:pending_scan], 0
+        mov word [cs:line_length], 0
+        mov word [cs:line_given], 0
+        sti
+        xor ax, ax
+        mov es, ax
+        mov ax, [es:23h * 4]
+        cmp ax, [cs:default23]
+        jne .own_handler
+        mov ax, [es:23h * 4 + 2]
+        cmp ax, [cs:default23 + 2]
+        je .terminate
+.own_handler:
+        pop es
+        pop si
+        pop dx
+        pop ax
+        mov [cs:sp_before], sp
+        int 23h
+        cmp sp, [cs:sp_before]
+        je .go_on
+        pop word [cs:scratch]   ; RETF left the flags; keeps the handler's carry
+        jc .terminate_now
+.go_on:
+        ret
+.terminate:
+        pop es
+        pop si
+        pop dx
+        pop ax
+.terminate_now:
+        mov byte [cs:broken], 1
+        mov byte [cs:nest], 0
+        mov ax, 4C00h
+        pushf
+        call far [cs:old21]     ; does not come back
+
+; Waits for a key, and takes it as INT 16h function [kb_function] (00h or 10h) does.
+; BL = what the program waits for (1 a key, 2 a line); BH = 1 when the program called
+; INT 16h itself, so that a Ctrl-C it ignores breaks it here. Returns AX = the key,
+; CF = 1 at the end of the input (AX = Ctrl-Z), interrupts on.
+wait_key:
+        push cx
+        mov cl, 1               ; the first time round the screen is sent at once
+.again:
+        mov ah, [cs:kb_function]
+        inc ah
+        pushf
+        call far [cs:old16]
+        cli                     ; DOSBox's INT 16h returns with interrupts on
+        jnz .take
+        cmp byte [cs:end_of_input], 0
+        jne .end
+        test bh, bh
+        jz .wait
+        call break_due
+        jc .wait
+        sti
+        call ctrl_c
+        jmp .again
+.wait:
+        call waiting
+        mov cl, 0
+        sti
+        hlt
+        jmp .again
+.take:
+        mov ah, [cs:kb_function]
+        pushf
+        call far [cs:old16]
+        sti
+        pop cx
+        clc
+        ret
+.end:
+        sti
+        mov ax, 2C1Ah
+        pop cx
+        stc
+        ret
+
+; The program waits on an empty keyboard (interrupts off): the screen is final, so it
+; goes now (when CL = 1) rather than at the next tick; and the driver is asked for a
+; key when it answers requests.
+waiting:
+        cmp cl, 0
+        je .request
+        cmp byte [cs:active], 0
+        je .request
+        cmp byte [cs:busy], 0
+        jne .request
+        mov byte [cs:busy], 1
+        pusha
+        push ds
+        push es
+        call frame_update
+        pop es
+        pop ds
+        popa
+        mov byte [cs:busy], 0
+.request:
+        test byte [cs:options], 1
+        jz .done
+        cmp byte [cs:requested], 0
+        jne .done
+        push ax
+        push bx
+        call ring_room
+        cmp ax, 8
+        pop bx
+        jb .no_room
+        mov byte [cs:requested], 1
+        mov al, 'K'
+        push bx
+        call put
+        pop bx
+        mov al, bl
+        call put
+        mov al, [cs:keys_taken]
+        call put
+        call kick
+.no_room:
+        pop ax
+.done:
+        ret
+
+int16:
+        cmp ah, 0
+        je .get
+        cmp ah, 10h
+        je .get
+        cmp ah, 1
+        je .peek
+        cmp ah, 11h
+        je .peek
+        jmp far [cs:old16]
+.get:
+        sti
+        push bx
+        mov [cs:kb_function], ah
+        mov bx, 101h
+        call wait_key
+        pop bx
+        iret
+.peek:
+        pushf
+        call far [cs:old16]
+        jnz .peeked
+        push bx
+        mov bl, 1
+        call no_key_yet
+        pop bx
+.peeked:
+        retf 2
+
+; A program looks for a key and finds none: a request in the driver's answering mode;
+; at the end of the input it finds Ctrl-Z, so that it never waits for ever. Returns
+; ZF = 1 (none) or ZF = 0 and AX = Ctrl-Z.
+no_key_yet:
+        pushf
+        cli
+        push cx
+        xor cl, cl
+        call waiting
+        pop cx
+        popf
+        cmp byte [cs:end_of_input], 0
+        je .none
+        mov ax, 2C1Ah
+        test ax, ax
+        ret
+.none:
+        cmp ax, ax
+        ret
+
+; ---------------------------------------------------------------- INT 21h
+
+int21:
+        sti
+        cmp ah, 0Ah
+        ja .above
+        cmp ah, 6
+        je .direct
+        cmp ah, 0Ah
+        je .line
+        cmp ah, 1
+        je .char
+        cmp ah, 7
+        je .char
+        cmp ah, 8
+        je .char
+        cmp ah, 0
+        je .jump
+        jmp .pass
+.above:
+        cmp ah, 0Bh
+        je .status
+        cmp ah, 0Ch
+        je .flush_and_read
+        cmp ah, 3Fh
+        je .read
+        cmp ah, 31h
+        je .jump
+        cmp ah, 4Bh
+        je .jump
+        cmp ah, 4Ch
+        je .jump
+.pass:
+        call check_break
+        call keep_history
+        inc byte [cs:nest]
+        pushf
+        call far [cs:old21]
+        pushf
+        dec byte [cs:nest]
+        popf
+        retf 2
+.jump:
+        call check_break
+        jmp far [cs:old21]
+
+.direct:
+        cmp dl, 0FFh
+        jne .pass
+        call stdin_console
+        jc .pass
+        jmp direct_input
+.char:
+        call stdin_console
+        jc .pass
+        jmp char_input
+.line:
+        call stdin_console
+        jc .pass
+        jmp line_input_function
+.status:
+        call stdin_console
+        jc .pass
+        jmp input_status
+.flush_and_read:
+        call stdin_console
+        jc .pass
+        push ax
+        push es
+        mov ax, 40h
+        mov es, ax
+        cli
+        mov ax, [es:1Ch]
+        mov [es:1Ah], ax
+        sti
+        mov byte [cs:pending_scan], 0
+        pop es
+        pop ax
+        mov ah, al
+        cmp ah, 1
+        je .char
+        cmp ah, 6
+        je .direct
+        cmp ah, 7
+        je .char
+        cmp ah, 8
+        je .char
+        cmp ah, 0Ah
+        je .line
+        iret
+.read:
+        push ax
+        push dx
+        mov ax, 4400h
+        pushf
+        call far [cs:old21]
+        jc .not_console
+        and dx, 0A1h            ; a device, the console's input, not raw
+        cmp dx, 81h
+        jne .not_console
+        pop dx
+        pop ax
+        jmp console_read
+.not_console:
+        pop dx
+        pop ax
+        jmp .pass
+
+; DOS with BREAK=ON: a Ctrl-C at the head of the keyboard buffer breaks the program
+; at its next DOS call.
+check_break:
+        cmp byte [cs:break_pending], 0
+        je .done
+        call program_runs
+        jc .done
+        push ax
+        push bx
+        push es
+        mov ax, 40h
+        mov es, ax
+        mov bx, [es:1Ah]
+        cmp bx, [es:1Ch]
+        je .not_here
+        cmp byte [es:bx], 3
+        jne .not_here
+        pop es
+        pop bx
+        pop ax
+        jmp ctrl_c
+.not_here:
+        pop es
+        pop bx
+        pop ax
+.done:
+        ret
+
+; Before DOS writes a line end (AH = 02h, 06h, 09h, 40h) with the cursor on the last
+; row, which scrolls the screen: what is on the screen and not sent yet goes now, so
+; that a line leaves the screen only once it was sent, and stays in the terminal's
+; history. A program that writes lines faster than the link carries them waits here
+; for room, as it would for a slow terminal. Only the lines of one call that scroll
+; the whole screen away are not seen.
+keep_history:
+        cmp byte [cs:active], 0
+        je .done
+        cmp byte [cs:busy], 0
+        jne .done
+        pusha
+        push ds
+        push es
+        mov bp, dx
+        cmp ah, 2
+        je .character
+        cmp ah, 6
+        je .character
+        cmp ah, 9
+        je .string
+        cmp ah, 40h
+        jne .out
+        test cx, cx
+        jz .out
+        push ds
+        pop es
+        mov di, dx
+        mov al, 10
+        cld
+        repne scasb
+        jne .out
+        jmp .line_end
+.string:
+        mov si, dx
+        mov cx, 4096
+.scan:
+        lodsb
+        cmp al, '$'
+        je .out
+        cmp al, 10
+        je .line_end
+        loop .scan
+        jmp .out
+.character:
+        cmp dl, 10
+        jne .out
+.line_end:
+        call text_mode
+        jc .out
+        mov ax, 40h
+        mov es, ax
+        xor bx, bx
+        mov bl, [es:62h]
+        and bl, 7
+        shl bx, 1
+        mov al, [es:bx + 51h]   ; the cursor's row
+        inc al
+        cmp al, [cs:cur_rows]
+        jb .out
+        call set_screen
+        mov ds, [cs:screen_seg]
+        push cs
+        pop es
+        mov si, [cs:screen_off]
+        mov di, shadow
+        call screen_words
+        cld
+        repe cmpsw
+        je .out
+.room:
+        call ring_room
+        cmp ax, ring_size / 2
+        jae .now
+        sti
+        hlt
+        jmp .room
+.now:
+        cli
+        cmp byte [cs:busy], 0
+        jne .later
+        mov byte [cs:busy], 1
+        call frame_update
+        mov byte [cs:busy], 0
+.later:
+        sti
+.out:
+        pop es
+        pop ds
+        popa
+.done:
+        ret
+
+; CF = 0 when standard input is the console, whose reads are carried out here.
+stdin_console:
+        push ax
+        push bx
+        push dx
+        mov ax, 4400h
+        xor bx, bx
+        pushf
+        call far [cs:old21]
+        jc .no
+        and dx, 81h
+        cmp dx, 81h
+        jne .no
+        pop dx
+        pop bx
+        pop ax
+        clc
+        ret
+.no:
+        pop dx
+        pop bx
+        pop ax
+        stc
+        ret
+
+; AL = the next character for DOS's character functions: an extended key as 0 and
+; then its scan code, Ctrl-Z at the end of the input; CF = 1 for Ctrl-C. Keeps all
+; other registers but AH.
+next_char:
+        mov al, [cs:pending_scan]
+        test al, al
+        jz .key
+        mov byte [cs:pending_scan], 0
+        clc
+        ret
+.key:
+        push bx
+        mov byte [cs:kb_function], 0
+        mov bx, 1
+        call wait_key
+        pop bx
+        jc .plain               ; Ctrl-Z
+        test al, al
+        jnz .check
+        mov [cs:pending_scan], ah
+.plain:
+        clc
+        ret
+.check:
+        cmp al, 3
+        jne .plain
+        stc
+        ret
+
+; 01h (echoed), 07h and 08h.
+char_input:
+        mov [cs:char_function], ah
+.again:
+        call next_char
+        jnc .got
+        cmp byte [cs:char_function], 7
+        je .got                 ; 07h takes Ctrl-C as a key
+        call ctrl_c
+        jmp .again
+.got:
+        cmp byte [cs:char_function], 1
+        jne .done
+        call echo_char
+.done:
+        mov ah, [cs:char_function]
+        iret
+
+; Echo AL through DOS's console output.
+echo_char:
+        push ax
+        push dx
+        mov dl, al
+        mov ah, 2
+        pushf
+        call far [cs:old21]
+        pop dx
+        pop ax
+        ret
+
+; 06h with DL = 0FFh: a character if there is one (ZF = 0), none (ZF = 1).
+direct_input:
+        mov al, [cs:pending_scan]
+        test al, al
+        jz .look
+        mov byte [cs:pending_scan], 0
+        jmp .some
+.look:
+        push ax
+        mov ah, 1
+        pushf
+        call far [cs:old16]
+        jz .none
+        xor ah, ah
+        pushf
+        call far [cs:old16]
+        test al, al
+        jnz .plain
+        mov [cs:pending_scan], ah
+.plain:
+        mov [cs:scratch], al
+        pop ax
+        mov al, [cs:scratch]
+        jmp .some
+.none:
+        push bx
+        mov bl, 1
+        call no_key_yet
+        pop bx
+        pop ax
+        jnz .end_of_input
+        xor al, al              ; ZF = 1
+        retf 2
+.end_of_input:
+        mov al, 1Ah
+.some:
+        test sp, sp             ; ZF = 0
+        retf 2
+
+input_status:
+        cmp byte [cs:pending_scan], 0
+        jne .ready
+        push ax
+        mov ah, 1
+        pushf
+        call far [cs:old16]
+        jnz .key
+        push bx
+        mov bl, 1
+        call no_key_yet
+        pop bx
+        pop ax
+        jnz .ready
+        mov al, 0
+        iret
+.key:
+        cmp al, 3
+        pop ax
+        jne .ready
+        push ax
+        xor ah, ah
+        pushf
+        call far [cs:old16]     ; Ctrl-C: taken, and the break
+        pop ax
+        call ctrl_c
+        mov al, 0
+        iret
+.ready:
+        mov al, 0FFh
+        iret
+
+; Reads a line into DS:DX as AH = 0Ah does. At the end of the input an empty line
+; becomes Ctrl-Z, so that a program reading lines until Ctrl-Z ends.
+line_input_function:
+        push ax
+        push bx
+        push cx
+        push di
+        push es
+.again:
+        push ds
+        pop es
+        mov di, dx
+        mov cl, [di]
+        mov ch, 0
+        call read_line
+        jc .ctrl_c
+        pop es
+        pop di
+        pop cx
+        pop bx
+        pop ax
+        iret
+.ctrl_c:
+        call ctrl_c
+        jmp .again
+
+; Reads a line into ES:DI (the buffer of AH = 0Ah: its size in CL, then the count,
+; then the characters and CR), echoing it. CF = 1 for Ctrl-C; BX = the count. At the
+; end of the input an empty line is Ctrl-Z (CH = 0), or nothing (CH = 1: no CR, the
+; count 0 and Ctrl-Z in its place).
+read_line:
+        xor bx, bx
+.key:
+        push bx
+        mov byte [cs:kb_function], 0
+        mov bx, 2
+        call wait_key
+        pop bx
+        jc .end_of_input
+        cmp al, 3
+        je .ctrl_c
+        cmp al, 0
+        je .key                 ; extended keys edit DOS's template: not kept
+        cmp al, 0E0h
+        je .key
+        cmp al, 8
+        je .backspace
+        cmp al, 13
+        je .enter
+        inc bx
+        cmp bl, cl
+        jae .full
+        mov [es:di + bx + 1], al
+        call echo_char
+        jmp .key
+.full:
+        dec bx
+        mov al, 7
+        call echo_char
+        jmp .key
+.backspace:
+        test bx, bx
+        jz .key
+        dec bx
+        mov al, 8
+        call echo_char
+        mov al, ' '
+        call echo_char
+        mov al, 8
+        call echo_char
+        jmp .key
+.end_of_input:
+        test bx, bx
+        jnz .enter
+        test ch, ch
+        jz .ctrl_z
+        mov byte [es:di + 1], 0
+        mov byte [es:di + 2], 1Ah
+        clc
+        ret
+.ctrl_z:
+        cmp cl, 2
+        jb .enter
+        inc bx
+        mov byte [es:di + 2], 1Ah
+        mov al, '^'
+        call echo_char
+        mov al, 'Z'
+        call echo_char
+.enter:
+        mov [es:di + 1], bl
+        mov byte [es:di + bx + 2], 13
+        mov al, 13
+        call echo_char
+        clc
+        ret
+.ctrl_c:
+        stc
+        ret
+
+; AH = 3Fh on the console: a line as DOS reads it (echoed, with CR LF), handed out
+; in parts of at most CX bytes; zero bytes at the end of the input.
+console_read:
+        push bx
+        push cx
+        push si
+        push di
+        push es
+.again:
+        mov si, [cs:line_given]
+        cmp si, [cs:line_length]
+        jb .give
+        ; a new line
+        push cs
+        pop es
+        mov di, line_buffer
+        mov byte [es:di], 128
+        push cx
+        mov cx, 180h            ; 128 bytes; nothing at the end of the input
+        cmp byte [cs:end_of_input], 0
+        je .read
+        mov ah, 1
+        pushf
+        call far [cs:old16]
+        jnz .read
+        pop cx
+        xor ax, ax              ; nothing left
+        jmp .done
+.read:
+        call read_line
+        pop cx
+        jc .ctrl_c
+        ; what the line became: its characters, then CR LF, unless it ended at the
+        ; end of the input (Ctrl-Z, or no CR typed)
+        xor bx, bx
+        mov bl, [cs:line_buffer + 1]
+        test bl, bl
+        jnz .whole
+        cmp byte [cs:line_buffer + 2], 1Ah
+        jne .whole
+        xor ax, ax
+        jmp .done
+.whole:
+        mov byte [cs:bx + line_buffer + 3], 10
+        add bx, 2
+        mov [cs:line_length], bx
+        mov word [cs:line_given], 0
+        push ax
+        mov al, 10
+        call echo_char
+        pop ax
+        jmp .again
+.give:
+        mov ax, [cs:line_length]
+        sub ax, si
+        cmp ax, cx
+        jbe .count
+        mov ax, cx
+.count:
+        push ax
+        mov cx, ax
+        add si, line_buffer + 2
+        push ds
+        pop es
+        mov di, dx
+        push ds
+        push cs
+        pop ds
+        cld
+        rep movsb
+        pop ds
+        pop ax
+        add [cs:line_given], ax
+.done:
+        pop es
+        pop di
+        pop si
+        pop cx
+        pop bx
+        clc
+        retf 2
+.ctrl_c:
+        call ctrl_c
+        jmp .again
+
+; ---------------------------------------------------------------- INT 2Fh
+
+int2F:
+        cmp ah, mux_id
+        je .ours
+        jmp far [cs:old2F]
+.ours:
+        cmp al, 0
+        jne .begin
+        mov al, 0FFh
+        mov bx, 'KV'
+        iret
+.begin:
+        cmp al, 1
+        jne .end
+        pusha
+        push ds
+        push es
+        call program_begins
+        pop es
+        pop ds
+        popa
+        iret
+.end:
+        cmp al, 2
+        jne .other
+        pusha
+        push ds
+        push es
+        call program_ends
+        pop es
+        pop ds
+        popa
+.other:
+        iret
+
+; BX = the PSP of the program that starts programs; CL bit 0: clear the screen.
+program_begins:
+        sti
+        mov [cs:host_psp], bx
+        mov [cs:begin_options], cl
+        mov byte [cs:nest], 0
+        mov byte [cs:break_pending], 0
+        mov byte [cs:broken], 0
+        mov byte [cs:end_of_input], 0
+        mov byte [cs:requested], 0
+        mov byte [cs:pending_scan], 0
+        mov word [cs:line_length], 0
+        mov word [cs:line_given], 0
+        test byte [cs:begin_options], 1
+        jz .cleared
+        mov ax, 40h
+        mov es, ax
+        cmp byte [es:49h], 3
+        jne .set_mode
+        cmp byte [es:62h], 0
+        jne .set_mode
+        mov al, [es:84h]
+        cmp al, 24
+        je .clear
+        cmp al, 0
+        je .clear
+.set_mode:
+        mov ax, 3
+        int 10h
+        jmp .cleared
+.clear:
+        mov ax, 0B800h
+        mov es, ax
+        xor di, di
+        mov cx, 80 * 25
+        mov ax, 0720h
+        cld
+        rep stosw
+        mov ah, 2
+        xor bx, bx
+        xor dx, dx
+        int 10h
+.cleared:
+        cli
+        mov ax, 40h
+        mov es, ax
+        mov al, [es:49h]
+        mov ah, [es:4Ah]
+        mov bl, [es:84h]
+        inc bl
+        cmp bl, 2
+        jb .rows25
+        cmp bl, max_rows
+        jbe .rows_known
+.rows25:
+        mov bl, 25
+.rows_known:
+        mov [cs:cur_mode], al
+        mov [cs:cur_columns], ah
+        mov [cs:cur_rows], bl
+        mov word [cs:last_cursor], 0FFFFh
+        mov byte [cs:last_visible], 0FFh
+        push ax
+        push bx
+        call ring_room
+        cmp ax, 8
+        pop bx
+        pop ax
+        jb .sent
+        push ax
+        mov al, 'P'
+        push bx
+        call put
+        pop bx
+        pop ax
+        push bx
+        call put
+        mov al, ah
+        call put
+        pop bx
+        mov al, bl
+        call put
+.sent:
+        ; the driver's copy is blank; the shadow is what is on the screen if it was
+        ; cleared, and differs everywhere if not
+        call text_mode
+        jc .shadow_done
+        call invalidate_shadow
+        test byte [cs:begin_options], 1
+        jz .shadow_done
+        call set_screen
+        push cs
+        pop es
+        mov ds, [cs:screen_seg]
+        mov si, [cs:screen_off]
+        mov di, shadow
+        call screen_words
+        cld
+        rep movsw
+.shadow_done:
+        mov byte [cs:active], 1
+        call kick
+        sti
+        ret
+
+; BX = the exit word. The last screen and the end go out, and this waits until the
+; UART has sent them, for at most about a second.
+program_ends:
+        cli
+        cmp byte [cs:active], 0
+        je .drain
+        push bx
+        cmp byte [cs:busy], 0
+        jne .no_frame
+        mov byte [cs:busy], 1
+        call frame_update
+        mov byte [cs:busy], 0
+.no_frame:
+        pop bx
+        mov byte [cs:active], 0
+        mov byte [cs:break_pending], 0
+        call ring_room
+        cmp ax, 8
+        jb .drain
+        mov al, 'X'
+        push bx
+        call put
+        pop bx
+        mov al, bl
+        push bx
+        call put
+        pop bx
+        mov al, bh
+        call put
+        mov al, [cs:broken]
+        call put
+        call kick
+.drain:
+        sti
+        mov ax, 40h
+        mov es, ax
+        mov cx, [es:6Ch]
+.wait:
+        mov ax, [cs:tx_head]
+        cmp ax, [cs:tx_tail]
+        jne .not_yet
+        mov dx, [cs:port]
+        add dx, 5
+        in al, dx
+        test al, 40h            ; transmitter empty
+        jnz .settle
+.not_yet:
+        mov ax, [es:6Ch]
+        sub ax, cx
+        cmp ax, 18
+        ja .sent
+        hlt
+        jmp .wait
+.settle:
+        ; the emulator keeps what the UART sent for its txdelay before the socket gets
+        ; it, and drops it if it ends meanwhile: about 5 ms more, by the timer's counter
+        call timer_count
+        mov bx, ax
+        xor si, si
+.settling:
+        call timer_count
+        mov dx, bx
+        sub dx, ax
+        mov bx, ax
+        add si, dx
+        jc .sent
+        cmp si, 12000
+        jb .settling
+.sent:
+        ret
+
+; AX = the count of the timer's channel 0.
+timer_count:
+        cli
+        mov al, 0
+        out 43h, al
+        in al, 40h
+        mov ah, al
+        in al, 40h
+        sti
+        xchg al, ah
+        ret
+
+line_buffer     equ resident_end            ; 128 + 2 + 2 bytes
+shadow          equ line_buffer + 132
+tx_ring         equ shadow + max_rows * max_columns * 2
+resident_top    equ tx_ring + ring_size
+
+; ---------------------------------------------------------------- installing
+
+install:
+        cld
+        mov si, 81h
+.skip:
+        lodsb
+        cmp al, ' '
+        je .skip
+        cmp al, 13
+        je do_install
+        cmp al, '/'
+        jne usage
+        lodsb
+        and al, 0DFh
+        cmp al, 'B'
+        je option_begin
+        cmp al, 'E'
+        je option_end
+usage:
+        mov dx, usage_text
+        jmp fail
+
+option_begin:
+        call resident
+        jc not_resident
+        mov bx, [cs:16h]        ; the batch file's shell
+        mov cl, 1
+        mov ax, mux_id * 256 + 1
+        int 2Fh
+        mov ax, 4C00h
+        int 21h
+option_end:
+        call resident
+        jc not_resident
+        xor bx, bx
+        mov ax, mux_id * 256 + 2
+        int 2Fh
+        mov ax, 4C00h
+        int 21h
+not_resident:
+        mov dx, not_resident_text
+        jmp fail
+
+; CF = 0 when the link is resident.
+resident:
+        mov ax, mux_id * 256
+        xor bx, bx
+        int 2Fh
+        cmp al, 0FFh
+        jne .no
+        cmp bx, 'KV'
+        jne .no
+        clc
+        ret
+.no:
+        stc
+        ret
+
+do_install:
+        call resident
+        jc .new
+        mov dx, already_text
+        jmp fail
+.new:
+        push ds
+        mov ax, 40h
+        mov ds, ax
+        mov dx, [0]             ; COM1
+        pop ds
+        test dx, dx
+        jnz .port
+        mov dx, no_port_text
+        jmp fail
+.port:
+        mov [port], dx
+        ; 115200 baud, 8 bits, no parity, 1 stop bit; FIFOs on and empty
+        add dx, 3
+        mov al, 80h
+        out dx, al
+        sub dx, 3
+        mov al, 1
+        out dx, al
+        inc dx
+        xor al, al
+        out dx, al
+        add dx, 2
+        mov al, 3
+        out dx, al
+        dec dx
+        mov al, 7
+        out dx, al
+        add dx, 2
+        mov al, 0Bh             ; DTR, RTS, OUT2 (which lets the IRQ through)
+        out dx, al
+        sub dx, 3
+        mov al, 1
+        out dx, al
+        add dx, 4
+        in al, dx
+        inc dx
+        in al, dx
+        mov dx, [port]
+        in al, dx
+        add dx, 2
+        in al, dx
+
+        ; where DOS keeps the current PSP, when it is where DOS 3 keeps it
+        push es
+        mov ah, 34h
+        int 21h
+        dec bx
+        mov ax, [es:bx + 10h]
+        mov cx, cs
+        cmp ax, cx
+        jne .no_sda
+        mov [sda], bx
+        mov [sda + 2], es
+.no_sda:
+        pop es
+        mov ax, [16h]
+        mov [shell_psp], ax
+        mov [host_psp], ax
+
+        mov ax, 3523h
+        int 21h
+        mov [default23], bx
+        mov [default23 + 2], es
+        mov al, 8
+        mov di, old08
+        mov dx, int08
+        call hook
+        mov al, 0Ch
+        mov di, old0C
+        mov dx, int0C
+        call hook
+        mov al, 16h
+        mov di, old16
+        mov dx, int16
+        call hook
+        mov al, 21h
+        mov di, old21
+        mov dx, int21
+        call hook
+        mov al, 2Fh
+        mov di, old2F
+        mov dx, int2F
+        call hook
+        in al, 21h
+        and al, 0EFh            ; IRQ 4 on
+        out 21h, al
+
+        cli
+        mov al, 'H'
+        call put
+        mov al, version
+        call put
+        call kick
+        sti
+
+        mov es, [2Ch]
+        mov ah, 49h
+        int 21h
+        mov dx, resident_top + 15
+        shr dx, 4
+        mov ax, 3100h
+        int 21h
+
+; Vector AL to CS:DX, the old one kept at DI.
+hook:
+        push ax
+        mov ah, 35h
+        int 21h
+        mov [di], bx
+        mov [di + 2], es
+        pop ax
+        mov ah, 25h
+        int 21h
+        ret
+
+fail:
+        mov ah, 9
+        int 21h
+        mov ax, 4C01h
+        int 21h
+
+usage_text          db 'CONSOLE [/B | /E]', 13, 10, '$'
+not_resident_text   db 'CONSOLE: not resident', 13, 10, '$'
+already_text        db 'CONSOLE: resident already', 13, 10, '$'
+no_port_text        db 'CONSOLE: no COM1', 13, 10, '$'
+
+resident_end:

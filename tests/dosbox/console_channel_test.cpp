@@ -1,0 +1,312 @@
+// The console link's host side without an emulator: the link's messages, the screen
+// they make, the terminal text of a row, the painter seen through a small terminal, and
+// the keys of a terminal as PC keys.
+#include "dosbox/console_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "dosbox/dos_console_image.h"
+
+namespace dosbox {
+namespace {
+
+using namespace std::string_literals;
+using Kind = ConsoleMessage::Kind;
+
+std::vector<ConsoleCell> cells(std::string_view text, unsigned char attribute = 0x07) {
+  std::vector<ConsoleCell> out;
+  for (char c : text) out.push_back({static_cast<unsigned char>(c), attribute});
+  return out;
+}
+
+TEST(ConsoleDecoder, MessagesComeWholeHoweverTheBytesAreCut) {
+  const std::string wire = "H\x01"s
+                           "P\x03\x50\x19"s
+                           "R\x02\x0a\x07\x02hi\x1e\x01X\x17\x00"s  // "hi", "X" yellow on blue, fill 17h
+                           "?"s                                     // not a message: skipped
+                           "S\x03"s
+                           "C\x18\x04\x00"s
+                           "E\x07\x0c"s
+                           "K\x02\x07"s
+                           "M\x13\x28\x19"s
+                           "X\x05\x01\x01"s;
+  ConsoleMessage row;
+  row.kind = Kind::row;
+  row.a = 2;
+  row.cells = cells("hi");
+  row.cells.push_back({'X', 0x1E});
+  row.fill = 0x17;
+  const std::vector<ConsoleMessage> expected = {
+      {Kind::hello, 1, 0, 0, {}, 7},      {Kind::begin, 3, 80, 25, {}, 7}, row,
+      {Kind::scroll, 3, 0, 0, {}, 7},     {Kind::cursor, 24, 4, 0, {}, 7}, {Kind::frame_end, 7, 12, 0, {}, 7},
+      {Kind::key_wanted, 2, 7, 0, {}, 7}, {Kind::mode, 0x13, 40, 25, {}, 7}, {Kind::end, 0x105, 1, 0, {}, 7},
+  };
+  for (std::size_t piece : {wire.size(), std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+    ConsoleDecoder decoder;
+    std::vector<ConsoleMessage> messages;
+    for (std::size_t at = 0; at < wire.size(); at += piece) decoder.feed(wire.substr(at, piece), messages);
+    EXPECT_EQ(messages, expected) << "in pieces of " << piece;
+  }
+}
+
+TEST(ConsoleScreen, RowsFillWithTheirLastAttributeAndAScrollKeepsTheCursor) {
+  ConsoleScreen screen;
+  screen.reset(3, 80, 25);
+  ConsoleMessage row{Kind::row, 24, 0, 0, cells("last"), 0x1F};
+  screen.apply(row);
+  screen.apply({Kind::cursor, 24, 4, 1, {}, 7});
+  EXPECT_EQ(screen.at(24, 3), (ConsoleCell{'t', 0x07}));
+  EXPECT_EQ(screen.at(24, 79), (ConsoleCell{' ', 0x1F}));
+  EXPECT_EQ(screen.last_used_row(), 24);
+
+  screen.apply({Kind::scroll, 2, 0, 0, {}, 7});
+  EXPECT_EQ(screen.at(22, 0).character, 'l');
+  EXPECT_EQ(screen.at(24, 0), ConsoleCell{});
+  EXPECT_EQ(screen.cursor_row, 24) << "the link moves the cursor itself";
+  EXPECT_FALSE((ConsoleScreen{0x13}).text());
+}
+
+TEST(TerminalRow, DosCharactersAndColoursAsTerminalText) {
+  const struct {
+    std::vector<ConsoleCell> row;
+    int width;
+    std::string text;
+  } cases[] = {
+      {cells("Hello   "), 80, "Hello"},                         // the default attribute: no SGR
+      {cells("\xC9\xCD\xBB"), 80, "\u2554\u2550\u2557"},       // box drawing, code page 437
+      {cells("\x01\x80\xE1"), 80, "\u263A\u00C7\u00DF"},
+      {cells("ab", 0x1E), 80, "\x1b[0;93;44mab\x1b[0m"},       // yellow on blue
+      {cells("x", 0x70), 80, "\x1b[0;30;47mx\x1b[0m"},         // black on grey
+      {cells("r", 0x84), 80, "\x1b[0;31;5mr\x1b[0m"},          // blinking red
+      {cells("  ", 0x10), 80, "\x1b[0;30;44m  \x1b[0m"},       // blanks on blue show
+      {cells("  ", 0x0F), 80, ""},                             // blanks on black do not
+      {cells("abcdef"), 4, "abcd"},                            // a narrow terminal
+  };
+  for (const auto& c : cases) {
+    ConsoleScreen screen;
+    screen.reset(3, 80, 25);
+    std::copy(c.row.begin(), c.row.end(), screen.cells.begin());
+    EXPECT_EQ(terminal_row(screen, 0, c.width), c.text);
+  }
+}
+
+// A terminal that knows what the painter writes: CR, LF (scrolling at the bottom),
+// CUU, CUF, EL; SGR and cursor visibility are taken and dropped. `lines` holds the
+// history and the screen, the screen being the last `rows`.
+class SmallTerminal {
+ public:
+  explicit SmallTerminal(int rows) : rows_(rows) {}
+  void write(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c == '\r') {
+        column_ = 0;
+      } else if (c == '\n') {
+        if (++line_ == static_cast<int>(lines.size())) lines.emplace_back();
+      } else if (c == '\x1b') {
+        std::size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        const std::string parameters(bytes.substr(i + 2, end - i - 2));
+        const int n = parameters.empty() || parameters[0] == '?' ? 1 : std::stoi(parameters);
+        switch (bytes[end]) {
+          case 'A': line_ = std::max(top(), line_ - n); break;
+          case 'C': column_ += n; break;
+          case 'K': if (static_cast<int>(lines[line_].size()) > column_) lines[line_].resize(column_); break;
+          default: break;
+        }
+        i = end;
+      } else {
+        std::string& line = lines[line_];
+        if (static_cast<int>(line.size()) < column_) line.resize(column_, ' ');
+        if (static_cast<int>(line.size()) == column_) line += c;
+        else line[column_] = c;
+        ++column_;
+      }
+    }
+  }
+  int top() const { return std::max(0, static_cast<int>(lines.size()) - rows_); }
+  int line() const { return line_; }
+  int column() const { return column_; }
+
+  std::vector<std::string> lines{"$ run"};  // the shell's line, then the program below
+
+ private:
+  int rows_;
+  int line_ = 0;
+  int column_ = 5;
+};
+
+// A program's screen as the link gives it, painted into a SmallTerminal.
+struct PaintedRun {
+  explicit PaintedRun(int terminal_rows) : terminal(terminal_rows), painter(terminal_rows, 80) {
+    terminal.write("\r\n");
+    screen.reset(3, 80, 25);
+    terminal.write(painter.begin());
+  }
+  void row(int row, std::string_view text) { screen.apply({Kind::row, row, 0, 0, cells(text), 7}); }
+  void cursor(int row, int column) { screen.apply({Kind::cursor, row, column, 1, {}, 7}); }
+  void scroll(int rows) {
+    screen.scroll(rows);
+    painter.scrolled(rows);
+  }
+  void frame() { terminal.write(painter.frame(screen)); }
+  void end() { terminal.write(painter.end(screen)); }
+
+  SmallTerminal terminal;
+  TerminalPainter painter;
+  ConsoleScreen screen;
+};
+
+TEST(TerminalPainter, LinesScrollIntoTheTerminalsHistoryAsANativeProgramsDo) {
+  PaintedRun run(10);
+  // 30 lines, a frame after each: the DOS screen scrolls from the 25th on.
+  for (int i = 1; i <= 30; ++i) {
+    if (i > 24) run.scroll(1);
+    const int row = std::min(i - 1, 23);
+    run.row(row, "line " + std::to_string(i));
+    run.cursor(row + 1, 0);
+    run.frame();
+  }
+  run.end();
+  std::vector<std::string> expected{"$ run"};
+  for (int i = 1; i <= 30; ++i) expected.push_back("line " + std::to_string(i));
+  expected.emplace_back();  // where the cursor was: the driver's next line
+  EXPECT_EQ(run.terminal.lines, expected);
+  EXPECT_EQ(run.terminal.line(), 31);
+}
+
+TEST(TerminalPainter, AProgramOfTheWholeScreenIsRedrawnInPlaceAndLeftBelow) {
+  PaintedRun run(30);
+  run.row(0, "TITLE");
+  run.row(24, "status: 1");
+  run.row(12, "menu");
+  run.cursor(0, 0);
+  run.frame();
+  run.row(24, "status: 2");
+  run.row(12, "");
+  run.cursor(12, 3);
+  run.frame();
+  EXPECT_EQ(run.terminal.line(), 1 + 12);
+  EXPECT_EQ(run.terminal.column(), 3);
+  run.cursor(0, 0);
+  run.end();
+  ASSERT_EQ(run.terminal.lines.size(), 1u + 25 + 1);
+  EXPECT_EQ(run.terminal.lines[1], "TITLE");
+  EXPECT_EQ(run.terminal.lines[13], "");
+  EXPECT_EQ(run.terminal.lines[25], "status: 2");
+  EXPECT_EQ(run.terminal.line(), 26) << "the driver goes on below the last screen";
+  EXPECT_EQ(run.terminal.column(), 0);
+}
+
+TEST(TerminalPainter, RowsGoneAboveTheTerminalAreNotRedrawn) {
+  PaintedRun run(5);
+  for (int row = 0; row < 25; ++row) run.row(row, "r" + std::to_string(row));
+  run.cursor(24, 0);
+  run.frame();
+  run.row(0, "changed");  // far above a terminal of five rows
+  run.row(22, "near");
+  run.frame();
+  EXPECT_EQ(run.terminal.lines[1], "r0");
+  EXPECT_EQ(run.terminal.lines[23], "near");
+}
+
+TEST(TerminalPainter, AGraphicsModeIsToldOnceInALine) {
+  PaintedRun run(25);
+  run.row(0, "text first");
+  run.cursor(1, 0);
+  run.frame();
+  run.screen.apply({Kind::mode, 0x13, 40, 25, {}, 7});
+  run.frame();
+  run.frame();
+  run.end();
+  ASSERT_EQ(run.terminal.lines.size(), 4u);
+  EXPECT_EQ(run.terminal.lines[1], "text first");
+  EXPECT_EQ(run.terminal.lines[2], graphics_mode_line(0x13));
+  EXPECT_NE(run.terminal.lines[2].find("KORVANEL_DOSBOX_WINDOW=1"), std::string::npos);
+}
+
+TEST(TerminalPainter, PlainOutputWritesEachRowOnceAsALine) {
+  TerminalPainter painter(25, 80, true);
+  ConsoleScreen screen;
+  screen.reset(3, 80, 25);
+  std::string out = painter.begin();
+  screen.apply({Kind::row, 0, 0, 0, cells("first"), 7});
+  screen.apply({Kind::row, 1, 0, 0, cells("seco"), 7});
+  screen.apply({Kind::cursor, 1, 4, 1, {}, 7});
+  out += painter.frame(screen);
+  screen.apply({Kind::row, 1, 0, 0, cells("second"), 7});
+  screen.apply({Kind::row, 2, 0, 0, cells("Answer? "), 7});
+  screen.apply({Kind::cursor, 2, 8, 1, {}, 7});
+  out += painter.end(screen);
+  EXPECT_EQ(out, "first\nsecond\nAnswer?");
+}
+
+TEST(KeyDecoder, TerminalKeysArePcKeys) {
+  const struct {
+    std::string bytes;
+    std::vector<PcKey> keys;
+  } cases[] = {
+      {"aZ 1", {{0x1E, 'a'}, {0x2C, 'Z'}, {0x39, ' '}, {0x02, '1'}}},
+      {"\r\x7f\t", {{0x1C, 0x0D}, {0x0E, 0x08}, {0x0F, 0x09}}},
+      {"\x03", {kCtrlC}},
+      {"\x1a", {{0x2C, 0x1A}}},                                                // Ctrl-Z
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", {{0x48, 0}, {0x50, 0}, {0x4D, 0}, {0x4B, 0}}},
+      {"\x1bOA\x1b[1;5A", {{0x48, 0}, {0x48, 0}}},                             // application mode, Ctrl
+      {"\x1b[H\x1b[4~\x1b[5~\x1b[3~", {{0x47, 0}, {0x4F, 0}, {0x49, 0}, {0x53, 0}}},
+      {"\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[24~", {{0x3B, 0}, {0x3E, 0}, {0x3F, 0}, {0x44, 0}, {0x86, 0}}},
+      {"\x1bx\x1b" "1", {{0x2D, 0}, {0x78, 0}}},                               // Alt-X, Alt-1
+      {"\xc3\xa9\xe2\x94\x80", {{0, 0x82}, {0, 0xC4}}},                        // é, ─ in code page 437
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    std::vector<PcKey> keys;
+    decoder.feed(c.bytes, keys);
+    EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.bytes);
+    EXPECT_FALSE(decoder.waiting());
+  }
+}
+
+TEST(KeyDecoder, ASequenceCutShortWaitsAndALoneEscIsEsc) {
+  KeyDecoder decoder;
+  std::vector<PcKey> keys;
+  decoder.feed("\x1b[", keys);
+  EXPECT_TRUE(keys.empty());
+  decoder.feed("6~", keys);
+  EXPECT_EQ(keys, (std::vector<PcKey>{{0x51, 0}}));
+  keys.clear();
+  decoder.feed("\x1b", keys);
+  EXPECT_TRUE(decoder.waiting());
+  decoder.flush(keys);
+  EXPECT_EQ(keys, (std::vector<PcKey>{{0x01, 0x1B}}));
+}
+
+TEST(KeyDecoder, PipedLineEndsAreEnter) {
+  EXPECT_EQ(key_for_input_byte('\n'), (PcKey{0x1C, 0x0D}));
+  EXPECT_EQ(key_for_input_byte('\r'), (PcKey{0x1C, 0x0D}));
+  EXPECT_EQ(key_for_input_byte('y'), (PcKey{0x15, 'y'}));
+}
+
+TEST(ConsoleChannel, ListensOnTheLoopbackAddressOnly) {
+  std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
+  ASSERT_TRUE(channel);
+  EXPECT_GT(channel->port(), 0);
+  EXPECT_EQ(console_serial_line(channel->port()),
+            "serial1=nullmodem server:127.0.0.1 port:" + std::to_string(channel->port()) + " transparent:1 txdelay:2");
+  EXPECT_FALSE(channel->accept(std::chrono::milliseconds(1)));
+}
+
+#ifdef KCMD_TEST_DOS_CONSOLE_BUILT
+TEST(ConsoleChannel, CarriedLinkIsWhatItsSourceAssemblesTo) {
+  std::ifstream in(KCMD_TEST_DOS_CONSOLE_BUILT, std::ios::binary);
+  const std::string assembled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(assembled, std::string(reinterpret_cast<const char*>(kDosConsoleImage), sizeof kDosConsoleImage))
+      << "run scripts/dos-loader-image.sh after changing dosbox/dos_console.asm";
+}
+#endif
+
+}  // namespace
+}  // namespace dosbox

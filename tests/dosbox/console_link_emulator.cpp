@@ -1,0 +1,184 @@
+// The console link through the real emulator: nasm-built DOS programs run by
+// dos_console_run under DOSBox, in a real terminal (tmux) or with piped input; what the
+// pane shows while they run and after, and what reaches them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string program(const char* name) { return std::string(CONSOLE_PROGRAMS) + "/" + name + ".com"; }
+
+std::string shell_quoted(const std::string& text) { return "'" + text + "'"; }
+
+bool installed(const char* tool) {
+  return std::system(("command -v " + std::string(tool) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string name = (fs::temp_directory_path() / "console-link-XXXXXX").string();
+    if (::mkdtemp(name.data())) path_ = name;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A tmux server of the test's own, with one session "t" running `command`.
+class Pane {
+ public:
+  Pane(const fs::path& folder, const std::string& command) : socket_(folder / "tmux.sock") {
+    tmux("new-session -d -s t -x 100 -y 30 " +
+         shell_quoted(command + "; echo \"[exit $?]\"; sleep 60"));
+  }
+  ~Pane() { tmux("kill-server"); }
+
+  std::string screen() const {
+    const fs::path shown = socket_.parent_path() / "pane.txt";
+    tmux("capture-pane -p -t t -S -100 > " + shell_quoted(shown.string()));
+    return read_all(shown);
+  }
+  // Waits until the pane shows `text`; returns the pane.
+  std::string wait_for(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(15)) const {
+    std::string shown;
+    for (const Clock::time_point end = Clock::now() + limit; Clock::now() < end;) {
+      shown = screen();
+      if (shown.find(text) != std::string::npos) return shown;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the pane never showed \"" << text << "\":\n" << shown;
+    return shown;
+  }
+  void keys(const std::string& keys) const { tmux("send-keys -t t " + keys); }
+
+ private:
+  void tmux(const std::string& arguments) const {
+    const std::string command = "tmux -S " + shell_quoted(socket_.string()) + " -f /dev/null " + arguments;
+    if (std::system(command.c_str()) != 0 && arguments != "kill-server") ADD_FAILURE() << command;
+  }
+  fs::path socket_;
+};
+
+class ConsoleLink : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!installed("dosbox")) GTEST_SKIP() << "dosbox is not installed";
+    if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed";
+  }
+  std::string run_command(const char* name) const {
+    return "cd " + shell_quoted(scratch_.path().string()) + " && TMPDIR=" + shell_quoted(scratch_.path().string()) +
+           " " + shell_quoted(DOS_CONSOLE_RUN) + " " + shell_quoted(program("dos_console")) + " " +
+           shell_quoted(program(name));
+  }
+  ScratchFolder scratch_;
+};
+
+TEST_F(ConsoleLink, TypedAnswersReachALineReadAndTheQuestionShowsWhileItWaits) {
+  Pane pane(scratch_.path(), run_command("console_ask"));
+  pane.wait_for("What is your name?");
+  const Clock::time_point typed = Clock::now();
+  pane.keys("A");
+  pane.wait_for("What is your name? A");
+  const double echo = std::chrono::duration<double>(Clock::now() - typed).count();
+  pane.keys("lice Enter");
+  pane.wait_for("And again:");
+  pane.keys("BSpace x BSpace again Enter");  // Backspace at the start of the line edits nothing
+  const std::string screen = pane.wait_for("[exit ");
+  EXPECT_NE(screen.find("What is your name? Alice\nHello, Alice!\nAnd again: again\nRead 07 bytes.\n"),
+            std::string::npos) << screen;
+  EXPECT_NE(screen.find("[exit 0]"), std::string::npos) << screen;
+  RecordProperty("key_to_echo_seconds", std::to_string(echo));
+  std::printf("a key to its echo in the pane: %.3f s\n", echo);
+}
+
+TEST_F(ConsoleLink, VideoMemoryShowsAndAKeyReachesTheBiosAndTheLastScreenStays) {
+  Pane pane(scratch_.path(), run_command("console_video"));
+  std::string screen = pane.wait_for("DIRECT VIDEO: press a key");
+  EXPECT_EQ(screen.find("scan code"), std::string::npos);
+  pane.keys("F1");
+  screen = pane.wait_for("[exit ");
+  const std::size_t banner = screen.find("          DIRECT VIDEO: press a key\n");
+  const std::size_t key = screen.find("          scan code 3B\n");
+  EXPECT_NE(banner, std::string::npos) << screen;
+  EXPECT_NE(key, std::string::npos) << screen;
+  EXPECT_LT(banner, key);
+  EXPECT_LT(key, screen.find("[exit 0]")) << "the driver goes on below the program's last screen";
+}
+
+TEST_F(ConsoleLink, ProgressLinesAppearWhileTheProgramRuns) {
+  Pane pane(scratch_.path(), run_command("console_progress"));
+  // A line every 0.22 s: each must show before the next is written.
+  Clock::time_point previous = Clock::now();
+  double longest_gap = 0;
+  for (int i = 1; i <= 10; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "progress %02d", i);
+    const std::string screen = pane.wait_for(line);
+    if (i < 10) {
+      EXPECT_EQ(screen.find("done"), std::string::npos) << "progress " << i << " came only at the end";
+    }
+    const Clock::time_point now = Clock::now();
+    if (i > 1) longest_gap = std::max(longest_gap, std::chrono::duration<double>(now - previous).count());
+    previous = now;
+  }
+  const std::string screen = pane.wait_for("[exit 0]");
+  EXPECT_NE(screen.find("progress 09\nprogress 10\ndone\n"), std::string::npos) << screen;
+  // Ten lines 0.22 s apart: a gap far above that is output held back.
+  EXPECT_LT(longest_gap, 0.45);
+  std::printf("longest gap between progress lines in the pane: %.3f s\n", longest_gap);
+}
+
+TEST_F(ConsoleLink, CtrlCEndsAProgramThatMakesNoDosCall) {
+  Pane pane(scratch_.path(), run_command("console_spin"));
+  pane.wait_for("spinning; Ctrl-C ends me");
+  pane.keys("C-c");
+  const std::string screen = pane.wait_for("[exit ");
+  EXPECT_NE(screen.find("spinning; Ctrl-C ends me\n^C\n[ended by Ctrl-C]\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("[exit 0]"), std::string::npos) << screen;
+}
+
+TEST_F(ConsoleLink, PipedInputIsTakenOnlyAsFarAsTheProgramReads) {
+  if (!installed("dosbox")) GTEST_SKIP();
+  const fs::path out = scratch_.path() / "out.txt";
+  const struct {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      // the rest stays for whoever reads next
+      {"Bob\\nmore\\nextra\\n",
+       "What is your name? Bob\nHello, Bob!\nAnd again: more\nRead 06 bytes.\nleft: extra\n"},
+      // at the end of the input a handle read gets zero bytes
+      {"Bob\\n", "What is your name? Bob\nHello, Bob!\nAnd again: Read 00 bytes.\nleft: \n"},
+  };
+  for (const auto& c : cases) {
+    const std::string command = "printf '" + std::string(c.input) + "' | (" + run_command("console_ask") +
+                                "; echo \"left: $(cat)\") > " + shell_quoted(out.string()) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(read_all(out), c.expected) << c.input;
+  }
+}
+
+}  // namespace
