@@ -414,7 +414,11 @@ bool DosSession::start(std::string& why) {
     if (messages >= 0) ::close(messages);
     return false;
   }
-  process::ChildCommand command{*settings_.emulator, argv, no_input, messages, messages, &environment, true};
+  process::ChildCommand command{*settings_.emulator, argv, no_input, messages, messages};
+  command.environment = &environment;
+  command.dies_with_parent = true;
+  // Whatever the emulator leaves in its own folder (a core dump) stays in the private one.
+  command.working_directory = (root / "home").string();
   emulator_ = process::start_child(command);
   const int start_error = errno;
   ::close(no_input);

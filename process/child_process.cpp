@@ -42,6 +42,11 @@ int exit_word(int wait_status) {
       ::_exit(127);
     }
   }
+  if (!command.working_directory.empty() && ::chdir(command.working_directory.c_str()) != 0) {
+    const int error = errno;
+    (void)!::write(report_fd, &error, sizeof error);
+    ::_exit(127);
+  }
   signals.reset_signals_in_forked_child(to_default);
   ::execve(command.program.c_str(), arguments, environment);
   const int error = errno;

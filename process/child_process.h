@@ -19,6 +19,8 @@ struct ChildCommand {
   int input_fd = 0;
   int output_fd = 1;
   int error_fd = 2;
+  // The child's working directory; empty: this process's.
+  std::string working_directory;
   // "NAME=value" entries; nullptr: this process's own environment.
   const std::vector<std::string>* environment = nullptr;
   // The child is killed when this process ends, however it ends (SIGKILL included),
