@@ -431,6 +431,9 @@ bool DosSession::start(std::string& why) {
   last_used_ = std::chrono::steady_clock::now();
   write_whole_file(root / "session", std::to_string(emulator_->pid()) + "\n" + working_directory_.string() + "\n");
   if (offered_) ::setenv(kOfferVariable, root.c_str(), 1);
+  // A SIGTERM or SIGHUP at any moment (at a prompt too) takes the emulator and the
+  // folder with it.
+  process::end_with_this_process(emulator_->pid(), root.string());
   return true;
 }
 
@@ -455,6 +458,7 @@ void DosSession::end() {
     emulator_.reset();
   }
   if (offered_ && !root_.empty()) ::unsetenv(kOfferVariable);
+  if (folder_) process::end_with_this_process(0, "");
   folder_.reset();
   root_.clear();
 }

@@ -1,10 +1,16 @@
 #include "process/termination_signals.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace process {
 namespace {
@@ -26,8 +32,61 @@ sigset_t termination_set() {
   return set;
 }
 
-// Async-signal-safe: ends this process by `sig` with its default action.
+// What goes with this process when a termination signal ends it: the kept emulator and
+// its private folder. Written only with the termination signals held back.
+volatile sig_atomic_t companion = 0;
+char folder_to_remove[4096] = {};
+
+#ifdef __linux__
+// Removes everything in the folder open as `fd`, folders in it too (to a small depth:
+// the private folder is shallow), with system calls only, which a signal handler may
+// make. Links are removed, never followed.
+void remove_contents(int fd, int depth) {
+  char buffer[4096];
+  long got;
+  while ((got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+    for (long at = 0; at < got;) {
+      struct entry_header {
+        unsigned long long inode;
+        long long offset;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+      };
+      const auto* entry = reinterpret_cast<const entry_header*>(buffer + at);
+      at += entry->length;
+      const char* name = entry->name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      if (::unlinkat(fd, name, 0) == 0) continue;
+      if (depth == 0) continue;
+      const int inner = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (inner < 0) continue;
+      remove_contents(inner, depth - 1);
+      ::close(inner);
+      ::unlinkat(fd, name, AT_REMOVEDIR);
+    }
+  }
+}
+#endif
+
+void end_companions() {
+  if (const pid_t pid = companion; pid > 0) ::kill(pid, SIGKILL);
+#ifdef __linux__
+  if (folder_to_remove[0] == '/') {
+    const int fd = ::open(folder_to_remove, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      remove_contents(fd, 4);
+      ::close(fd);
+      ::rmdir(folder_to_remove);
+    }
+  }
+#endif
+}
+
+// Async-signal-safe: ends this process by `sig` with its default action, and what goes
+// with it first.
 [[noreturn]] void end_by(int sig) {
+  end_companions();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -50,6 +109,19 @@ extern "C" void on_termination_signal(int sig) {
 }
 
 }  // namespace
+
+void end_with_this_process(pid_t pid, const std::string& folder) {
+  sigset_t held = termination_set();
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &held, &before);
+  companion = pid;
+  if (folder.size() < sizeof folder_to_remove) {
+    std::memcpy(folder_to_remove, folder.c_str(), folder.size() + 1);
+  } else {
+    folder_to_remove[0] = '\0';
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 void end_by_signal(int sig) {
   std::fflush(nullptr);

@@ -13,6 +13,8 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <string>
+
 namespace process {
 
 // SIGPIPE ignored: a console that is gone (a closed pipe) shows up as a write that
@@ -28,6 +30,11 @@ void pass_on_termination_signals();
 // between is passed on and not lost.
 // Ends this process by `sig` with the signal's default action; nothing else runs.
 [[noreturn]] void end_by_signal(int sig);
+
+// When SIGTERM or SIGHUP ends this process, whenever it comes, process `pid` is killed
+// and `folder` removed with everything in it first (the kept emulator and its private
+// folder); 0 and "" for none.
+void end_with_this_process(pid_t pid, const std::string& folder);
 
 class ChildRun {
  public:
