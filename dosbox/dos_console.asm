@@ -4,13 +4,16 @@
 ;
 ;   CONSOLE            stays resident (once; a second start says so and ends)
 ;   CONSOLE /B         a program begins: the screen is cleared, the driver told
-;   CONSOLE /E         the program has ended: its last screen is sent, the driver told
+;   CONSOLE /E         the program has ended: its last screen is sent, the driver told,
+;                      and this waits until the emulator has passed it on (it may end next)
+;   CONSOLE /N         the same, without the wait
 ;
 ; A program that runs programs (the session server) calls the same through INT 2Fh,
 ; AH = 0D4h: AL = 0 asks whether it is resident (AL = 0FFh, BX = 'KV' then);
 ; AL = 1 begins a program (BX = the caller's PSP, whose own DOS calls are never
 ; broken by Ctrl-C; CL bit 0 = clear the screen first); AL = 2 ends it (BX = the exit
-; word as AH = 4Dh gave it), and returns once all was sent (at most about a second).
+; word as AH = 4Dh gave it; CL bit 0 = wait until all was sent, at most about a second,
+; for an emulator that ends next).
 ;
 ; The screen goes out from the timer interrupt, where DOS must not be called: each tick
 ; the text screen (B800h, or B000h in mode 7, at the page offset) is compared with a
@@ -263,7 +266,7 @@ invalidate_shadow:
         push cs
         pop es
         mov di, shadow
-        mov cx, max_rows * max_columns
+        call screen_words
         mov ax, 0FFFFh
         cld
         rep stosw
@@ -1648,13 +1651,11 @@ program_begins:
         int 10h
         jmp .cleared
 .clear:
-        mov ax, 0B800h
-        mov es, ax
-        xor di, di
-        mov cx, 80 * 25
-        mov ax, 0720h
-        cld
-        rep stosw
+        mov ax, 0600h           ; the BIOS clears faster than writes to video memory
+        mov bh, 07h
+        xor cx, cx
+        mov dx, 184Fh
+        int 10h
         mov ah, 2
         xor bx, bx
         xor dx, dx
@@ -1704,27 +1705,28 @@ program_begins:
         ; cleared, and differs everywhere if not
         call text_mode
         jc .shadow_done
-        call invalidate_shadow
         test byte [cs:begin_options], 1
-        jz .shadow_done
-        call set_screen
+        jz .not_cleared
         push cs
         pop es
-        mov ds, [cs:screen_seg]
-        mov si, [cs:screen_off]
         mov di, shadow
         call screen_words
+        mov ax, 0720h
         cld
-        rep movsw
+        rep stosw
+        jmp .shadow_done
+.not_cleared:
+        call invalidate_shadow
 .shadow_done:
         mov byte [cs:active], 1
         call kick
         sti
         ret
 
-; BX = the exit word. The last screen and the end go out, and this waits until the
-; UART has sent them, for at most about a second.
+; BX = the exit word. The last screen and the end go out; with CL bit 0, this waits
+; until the emulator has passed them on, for at most about a second.
 program_ends:
+        mov [cs:begin_options], cl
         cli
         cmp byte [cs:active], 0
         je .drain
@@ -1756,6 +1758,8 @@ program_ends:
         call kick
 .drain:
         sti
+        test byte [cs:begin_options], 1
+        jz .sent
         mov ax, 40h
         mov es, ax
         mov cx, [es:6Ch]
@@ -1829,6 +1833,8 @@ install:
         je option_begin
         cmp al, 'E'
         je option_end
+        cmp al, 'N'
+        je option_end
 usage:
         mov dx, usage_text
         jmp fail
@@ -1843,9 +1849,16 @@ option_begin:
         mov ax, 4C00h
         int 21h
 option_end:
+        mov bp, ax
         call resident
         jc not_resident
         xor bx, bx
+        xor cx, cx
+        mov ax, bp
+        cmp al, 'E'
+        jne .ask
+        inc cx
+.ask:
         mov ax, mux_id * 256 + 2
         int 2Fh
         mov ax, 4C00h
@@ -1996,7 +2009,7 @@ fail:
         mov ax, 4C01h
         int 21h
 
-usage_text          db 'CONSOLE [/B | /E]', 13, 10, '$'
+usage_text          db 'CONSOLE [/B | /E | /N]', 13, 10, '$'
 not_resident_text   db 'CONSOLE: not resident', 13, 10, '$'
 already_text        db 'CONSOLE: resident already', 13, 10, '$'
 no_port_text        db 'CONSOLE: no COM1', 13, 10, '$'

@@ -2,14 +2,15 @@
 // in this terminal and this terminal's keys in its keyboard, as the driver does; for
 // the tests and for measuring the link.
 //
-//   dos_console_run [--bare] [--high] [--times] CONSOLE.COM PROGRAM.COM [DOSBOX]
+//   dos_console_run [--bare] [--high] [--times] [--repeat N] CONSOLE.COM PROGRAM.COM [DOSBOX]
 //
 // CONSOLE.COM is the assembled dosbox/dos_console.asm; DOSBOX defaults to `dosbox`
 // along PATH. The emulator gets a configuration of its own in a scratch folder under
 // TMPDIR, headless; its batch file loads the link (--high: into upper memory), starts
 // the program between CONSOLE /B and CONSOLE /E and leaves. --bare runs the program
 // with neither link nor relay, for comparison. --times writes to standard error how
-// long the start, the program and the whole run took.
+// long the start, the program and the whole run took; --repeat N runs the program N
+// times in the one emulator (--repeat 0: the link loaded, no program).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -54,12 +55,14 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 int main(int argc, char** argv) {
   bool bare = false, high = false, times = false;
+  int repeat = 1;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--bare") bare = true;
     else if (arg == "--high") high = true;
     else if (arg == "--times") times = true;
+    else if (arg == "--repeat" && i + 1 < argc) repeat = std::atoi(argv[++i]);
     else args.push_back(arg);
   }
   if (args.size() < 2 || args.size() > 3) {
@@ -94,9 +97,12 @@ int main(int argc, char** argv) {
     std::ofstream(base / "dosbox.conf")
         << configuration(bare ? "serial1=disabled" : dosbox::console_serial_line(channel->port()));
     std::string batch = "@echo off\r\n";
-    if (!bare) batch += std::string(high ? "lh " : "") + "y:\\console.com\r\ny:\\console.com /b\r\n";
-    batch += "c:\\" + program + "\r\n";
-    if (!bare) batch += "y:\\console.com /e\r\n";
+    if (!bare) batch += std::string(high ? "lh " : "") + "y:\\console.com\r\n";
+    for (int i = 0; i < repeat; ++i) {
+      if (!bare) batch += "y:\\console.com /b\r\n";
+      batch += "c:\\" + program + "\r\n";
+      if (!bare) batch += std::string("y:\\console.com ") + (i + 1 == repeat ? "/e" : "/n") + "\r\n";
+    }
     batch += "exit\r\n";
     std::ofstream(base / "y" / "RUN.BAT", std::ios::binary) << batch;
   }
@@ -152,7 +158,9 @@ int main(int argc, char** argv) {
       result = 1;
     } else {
       connected = Clock::now();
-      const dosbox::RelayEnd end = channel->relay(0, ::isatty(0), 1, ::isatty(1), gone);
+      dosbox::RelayEnd end;
+      for (int i = 0; i < repeat && end.why == dosbox::RelayEnd::Why::ended; ++i)
+        end = channel->relay(0, ::isatty(0), 1, ::isatty(1), gone);
       relayed = Clock::now();
       if (end.why == dosbox::RelayEnd::Why::interrupted_twice) ::kill(pid, SIGKILL);
       if (end.why != dosbox::RelayEnd::Why::ended) {
