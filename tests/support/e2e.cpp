@@ -39,6 +39,9 @@ namespace {
 #ifndef STANDIN_BINARY
 #define STANDIN_BINARY ""
 #endif
+#ifndef DOSBOX_STANDIN_BINARY
+#define DOSBOX_STANDIN_BINARY ""
+#endif
 
 constexpr std::string_view kStandinStateFiles[] = {"standin.scn", "standin.calls", "standin.log"};
 
@@ -204,6 +207,10 @@ const fs::path& krec_binary() {
 }
 const fs::path& standin_binary() {
   static const fs::path path = STANDIN_BINARY;
+  return path;
+}
+const fs::path& dosbox_standin_binary() {
+  static const fs::path path = DOSBOX_STANDIN_BINARY;
   return path;
 }
 

@@ -34,6 +34,7 @@ const fs::path& korvanel_binary();
 const fs::path& kcmd_binary();
 const fs::path& krec_binary();
 const fs::path& standin_binary();
+const fs::path& dosbox_standin_binary();  // testtools/dosbox_standin.cpp
 
 using ScratchDir = korvanel::testing::ScratchFolder;
 

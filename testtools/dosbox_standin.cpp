@@ -1,0 +1,156 @@
+// dosbox_standin: an emulator that stands in for DOSBox in the tests of the DOS bridge
+// where the emulator's own timing or failure must be chosen: it speaks the bridge's
+// side of the session (dos_session.asm) on the control folder that the bridge mounts as
+// drive Y: ("-c" "mount y FOLDER"), without running any DOS program.
+//
+// It takes a request Y:\REQ.BIN as the session server does (reads it, deletes it) and
+// then does what DOSBOX_STANDIN_MODE says:
+//
+//     answer        answer every request correctly (its number, its token, exit code 0)
+//                   and end at a request to end the session; the default
+//     answer+TERM   answer the first request correctly and at once send SIGTERM to the
+//     answer+HUP    bridge's process (this one's parent), or SIGHUP; then take no notice
+//                   of either signal and stay 5 seconds, as an emulator still busy would
+//     exit0         end with status 0 without answering
+//     abort         end by SIGABRT without answering
+//     hang          never answer and never end
+//     forge         answer as a program writing Y:\STATUS.BIN itself would: the number
+//                   and exit code 0, but no token; then keep taking requests and never
+//                   answer them
+//
+// Every start, every request taken and every forged answer is a line appended to the
+// file DOSBOX_STANDIN_RECORD, when set ("start PID", "request NUMBER PROGRAM",
+// "quit NUMBER", "forged NUMBER"), so that a test can tell what the bridge asked.
+// One line on standard error names the mode: the bridge's log of the emulator's messages.
+// It ends by itself after 120 seconds, as the server does, should everything else fail.
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kLifetime = std::chrono::seconds(120);
+constexpr auto kBusyAfterSignal = std::chrono::seconds(5);
+
+// The request's layout (dosbox/session_protocol.cpp).
+constexpr std::size_t kFlags = 1;
+constexpr unsigned char kQuitFlag = 2;
+constexpr std::size_t kToken = 16;
+constexpr std::size_t kTokenSize = 16;
+constexpr std::size_t kProgramPath = 160;
+
+void record(const std::string& line) {
+  const char* file = std::getenv("DOSBOX_STANDIN_RECORD");
+  if (!file || !*file) return;
+  std::ofstream out(file, std::ios::app | std::ios::binary);
+  out << line << '\n';
+}
+
+void sleep_ms(long milliseconds) {
+  timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000};
+  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+// Y:'s host folder, from the "-c" "mount y FOLDER" argument the bridge gives.
+std::optional<fs::path> control_folder(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string_view option = argv[i];
+    const std::string_view command = argv[i + 1];
+    if (option == "-c" && command.starts_with("mount y ")) return fs::path(command.substr(8));
+  }
+  return std::nullopt;
+}
+
+// The next request, taken as the server takes it: read and deleted.
+std::optional<std::string> take_request(const fs::path& y) {
+  std::ifstream in(y / "REQ.BIN", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  if (bytes.size() <= kProgramPath) return std::nullopt;  // not yet whole
+  std::error_code ignored;
+  fs::remove(y / "REQ.BIN", ignored);
+  return bytes;
+}
+
+// The answer file, put there whole.
+void answer(const fs::path& y, const std::string& request, bool with_token) {
+  std::string status(1, request[0]);
+  status += with_token ? request.substr(kToken, kTokenSize) : std::string(kTokenSize, '\0');
+  status += std::string(2, '\0');  // the exit word: exit code 0, ended normally
+  {
+    std::ofstream out(y / "status.new", std::ios::binary | std::ios::trunc);
+    out << status;
+  }
+  std::error_code ignored;
+  fs::rename(y / "status.new", y / "STATUS.BIN", ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* mode_variable = std::getenv("DOSBOX_STANDIN_MODE");
+  const std::string mode = mode_variable && *mode_variable ? mode_variable : "answer";
+  record("start " + std::to_string(::getpid()));
+  std::fprintf(stderr, "dosbox stand-in: %s\n", mode.c_str());
+  std::fflush(stderr);
+  const std::optional<fs::path> y = control_folder(argc, argv);
+  if (!y) {
+    std::fprintf(stderr, "dosbox stand-in: no \"mount y\" among the arguments\n");
+    return 2;
+  }
+
+  const auto give_up = std::chrono::steady_clock::now() + kLifetime;
+  while (std::chrono::steady_clock::now() < give_up) {
+    const std::optional<std::string> request = take_request(*y);
+    if (!request) {
+      sleep_ms(1);
+      continue;
+    }
+    const bool quit = (static_cast<unsigned char>((*request)[kFlags]) & kQuitFlag) != 0;
+    const std::string number = std::to_string(static_cast<unsigned char>((*request)[0]));
+    const std::size_t end = request->find('\0', kProgramPath);
+    record(quit ? "quit " + number
+                : "request " + number + " " + request->substr(kProgramPath, end - kProgramPath));
+    if (mode == "exit0") return 0;
+    if (mode == "abort") std::abort();
+    if (mode == "hang") {
+      while (std::chrono::steady_clock::now() < give_up) sleep_ms(100);
+      return 0;
+    }
+    if (mode == "forge") {
+      if (!quit) {
+        answer(*y, *request, false);
+        record("forged " + number);
+      }
+      continue;
+    }
+    if (quit) return 0;
+    answer(*y, *request, true);
+    if (mode == "answer+TERM" || mode == "answer+HUP") {
+      // Deaf first: the bridge passes the signal straight back.
+      ::signal(SIGTERM, SIG_IGN);
+      ::signal(SIGHUP, SIG_IGN);
+      ::kill(::getppid(), mode == "answer+TERM" ? SIGTERM : SIGHUP);
+      sleep_ms(std::chrono::milliseconds(kBusyAfterSignal).count());
+      return 0;
+    }
+  }
+  return 0;
+}
