@@ -268,8 +268,7 @@ std::string terminal_row(const ConsoleScreen& screen, int row, int width) {
 std::string graphics_mode_line(int mode) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "%02Xh", mode & 0xFF);
-  return std::string("[The DOS program switched to graphics mode ") + hex +
-         ", which a terminal cannot show; KORVANEL_DOSBOX_WINDOW=1 shows it in a window.]";
+  return std::string("[graphics mode ") + hex + ": KORVANEL_DOSBOX_WINDOW=1 shows it in a window]";
 }
 
 // ---------------------------------------------------------------- painting
@@ -653,6 +652,20 @@ void terminal_size(int fd, int& rows, int& columns) {
 
 }  // namespace
 
+std::string ConsoleChannel::key_messages(std::deque<PcKey>& keys, int free_slots, int keys_taken) {
+  // As many keys as the keyboard buffer has room for, less those on their way.
+  const int in_flight = static_cast<int>((keys_sent_ - static_cast<unsigned>(keys_taken)) & 0xFF);
+  std::string bytes;
+  for (int room = free_slots - in_flight; room > 0 && !keys.empty(); --room) {
+    bytes += 'k';
+    bytes += static_cast<char>(keys.front().scan);
+    bytes += static_cast<char>(keys.front().ascii);
+    keys.pop_front();
+    ++keys_sent_;
+  }
+  return bytes;
+}
+
 RelayEnd ConsoleChannel::relay(int input_fd, bool input_is_terminal, int output_fd, bool output_is_terminal,
                                const std::function<bool()>& gone) {
   using Clock = std::chrono::steady_clock;
@@ -747,8 +760,11 @@ RelayEnd ConsoleChannel::relay(int input_fd, bool input_is_terminal, int output_
               }
               ctrl_c_seen = true;
               last_ctrl_c = now;
-              keys.clear();  // typed ahead: dropped, as DOS drops them
-              if (!send("b")) return {RelayEnd::Why::link_lost};
+              // What was typed before it goes first, as far as the keyboard buffer
+              // takes it; the rest DOS would drop at the break anyway.
+              if (!send(key_messages(keys, free_slots, keys_taken)) || !send("b"))
+                return {RelayEnd::Why::link_lost};
+              keys.clear();
             } else if (keys.size() < 4096) {
               keys.push_back(key);
             }
@@ -774,16 +790,7 @@ RelayEnd ConsoleChannel::relay(int input_fd, bool input_is_terminal, int output_
       for (const PcKey& key : decoded) keys.push_back(key);
     }
 
-    // As many keys as the keyboard buffer has room for.
-    const int in_flight = static_cast<int>((keys_sent_ - static_cast<unsigned>(keys_taken)) & 0xFF);
-    std::string key_bytes;
-    for (int room = free_slots - in_flight; room > 0 && !keys.empty(); --room) {
-      key_bytes += 'k';
-      key_bytes += static_cast<char>(keys.front().scan);
-      key_bytes += static_cast<char>(keys.front().ascii);
-      keys.pop_front();
-      ++keys_sent_;
-    }
+    const std::string key_bytes = key_messages(keys, free_slots, keys_taken);
     if (!key_bytes.empty() && !send(key_bytes)) return {RelayEnd::Why::link_lost};
 
     if (!out.empty()) write_all(output_fd, out);

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -177,6 +178,7 @@ class ConsoleChannel {
  private:
   ConsoleChannel(int listener, int port) : listener_(listener), port_(port) {}
   bool send(std::string_view bytes);
+  std::string key_messages(std::deque<PcKey>& keys, int free_slots, int keys_taken);
 
   int listener_ = -1;
   int connection_ = -1;

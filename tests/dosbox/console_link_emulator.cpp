@@ -160,6 +160,45 @@ TEST_F(ConsoleLink, CtrlCEndsAProgramThatMakesNoDosCall) {
   EXPECT_NE(screen.find("[exit 0]"), std::string::npos) << screen;
 }
 
+TEST_F(ConsoleLink, EveryWayOfReadingTheKeyboardGetsTheKeys) {
+  Pane pane(scratch_.path(), run_command("console_keys"));
+  const struct {
+    const char* prompt;
+    const char* key;
+  } steps[] = {{"01h:", "a"},  {"08h:", "F1"}, {"07h:", "z"},       {"06h:", "Up"},
+               {"0Bh:", "5"},  {"0Ch:", "q"},  {"16h/00h:", "Left"}, {"16h/11h:", "F12"}};
+  for (const auto& step : steps) {
+    pane.wait_for(step.prompt);
+    pane.keys(step.key);
+  }
+  const std::string screen = pane.wait_for("[exit ");
+  EXPECT_NE(screen.find("01h:a 61\n08h: 00 3B\n07h: 7A\n06h: 00 48\n0Bh: 35\n0Ch: 71\n"
+                        "16h/00h: 4B 00\n16h/11h: 86 00\n[exit 0]"),
+            std::string::npos)
+      << screen;
+}
+
+TEST_F(ConsoleLink, CtrlCAtALineReadEndsTheProgramAsDosDoes) {
+  Pane pane(scratch_.path(), run_command("console_ask"));
+  pane.wait_for("What is your name?");
+  pane.keys("Bo C-c");
+  const std::string screen = pane.wait_for("[exit ");
+  EXPECT_NE(screen.find("What is your name? Bo^C\n[ended by Ctrl-C]\n"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Hello"), std::string::npos) << screen;
+}
+
+TEST_F(ConsoleLink, AGraphicsModeIsToldInOneLineAndTextFollowsBelow) {
+  Pane pane(scratch_.path(), run_command("console_graphics"));
+  pane.wait_for("[graphics mode 13h: KORVANEL_DOSBOX_WINDOW=1 shows it in a window]");
+  pane.keys("x");
+  const std::string screen = pane.wait_for("[exit ");
+  const std::size_t told = screen.find("KORVANEL_DOSBOX_WINDOW=1");
+  const std::size_t back = screen.find("back in text mode\n");
+  EXPECT_NE(told, std::string::npos) << screen;
+  EXPECT_NE(back, std::string::npos) << screen;
+  EXPECT_LT(told, back);
+}
+
 TEST_F(ConsoleLink, PipedInputIsTakenOnlyAsFarAsTheProgramReads) {
   if (!installed("dosbox")) GTEST_SKIP();
   const fs::path out = scratch_.path() / "out.txt";
