@@ -93,6 +93,17 @@ void ConsoleDecoder::feed(std::string_view bytes, std::vector<ConsoleMessage>& m
         message.a = byte(1);
         message.b = byte(2);
         break;
+      case 'O':
+        if (left < 3) {
+          size = 3;
+          break;
+        }
+        size = 3 + byte(2);
+        if (left < size) break;
+        message.kind = ConsoleMessage::Kind::output;
+        message.a = byte(1);
+        message.bytes = pending_.substr(at + 3, size - 3);
+        break;
       case 'X':
         size = 4;
         if (left < size) break;
@@ -273,8 +284,8 @@ std::string graphics_mode_line(int mode) {
 
 // ---------------------------------------------------------------- painting
 
-TerminalPainter::TerminalPainter(int terminal_rows, int terminal_columns, bool plain)
-    : terminal_rows_(std::max(terminal_rows, 2)), terminal_columns_(std::max(terminal_columns, 1)), plain_(plain) {}
+TerminalPainter::TerminalPainter(int terminal_rows, int terminal_columns)
+    : terminal_rows_(std::max(terminal_rows, 2)), terminal_columns_(std::max(terminal_columns, 1)) {}
 
 void TerminalPainter::resize(int terminal_rows, int terminal_columns) {
   terminal_rows_ = std::max(terminal_rows, 2);
@@ -286,15 +297,10 @@ std::string TerminalPainter::begin() {
   cursor_line_ = 0;
   cursor_column_ = 0;
   told_graphics_ = false;
-  written_ = 0;
   return "";
 }
 
 void TerminalPainter::scrolled(int rows) {
-  if (plain_) {
-    written_ = std::max(0, written_ - rows);
-    return;
-  }
   // The region's top rows stay where they are, now history; the region starts lower.
   lines_.erase(lines_.begin(), lines_.begin() + std::min<std::size_t>(rows, lines_.size()));
   cursor_line_ -= rows;
@@ -329,7 +335,6 @@ std::string TerminalPainter::frame(const ConsoleScreen& screen) {
     return out;
   }
   told_graphics_ = false;
-  if (plain_) return plain_frame(screen, false);
   std::string out;
   const int used = std::max({screen.last_used_row() + 1, screen.cursor_row + 1, static_cast<int>(lines_.size())});
   for (int row = 0; row < std::min(used, screen.rows); ++row) {
@@ -355,30 +360,10 @@ std::string TerminalPainter::frame(const ConsoleScreen& screen) {
   return out;
 }
 
-std::string TerminalPainter::plain_frame(const ConsoleScreen& screen, bool last) {
-  std::string out;
-  const int until = last ? screen.last_used_row() + 1 : screen.cursor_row;
-  for (; written_ < until && written_ < screen.rows; ++written_) {
-    std::string text;
-    const int end = [&] {
-      int e = screen.columns;
-      while (e > 0 && blank(screen.at(written_, e - 1))) --e;
-      return e;
-    }();
-    for (int column = 0; column < end; ++column) append_utf8(text, kCodePage437[screen.at(written_, column).character]);
-    out += text;
-    // The cursor's own row at the end is a line not finished (a prompt).
-    if (!(last && written_ == screen.cursor_row && screen.cursor_column > 0 && written_ + 1 == until)) out += "\n";
-  }
-  return out;
-}
-
 std::string TerminalPainter::end(const ConsoleScreen& screen) {
   std::string out;
   if (!screen.text()) {
     out = frame(screen);
-  } else if (plain_) {
-    out = plain_frame(screen, true);
   } else {
     out = frame(screen);
     // Below the program's screen: at its cursor when that is on or below its last
@@ -394,6 +379,22 @@ std::string TerminalPainter::end(const ConsoleScreen& screen) {
   }
   begin();
   return out;
+}
+
+std::string ConsoleLineEnds::convert(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 1);
+  for (char c : bytes) {
+    if (carriage_return_ && c != '\n') out += '\r';
+    carriage_return_ = c == '\r';
+    if (!carriage_return_) out += c;
+  }
+  return out;
+}
+
+std::string ConsoleLineEnds::finish() {
+  const bool waiting = std::exchange(carriage_return_, false);
+  return waiting ? "\r" : "";
 }
 
 // ---------------------------------------------------------------- keys
@@ -666,18 +667,28 @@ std::string ConsoleChannel::key_messages(std::deque<PcKey>& keys, int free_slots
   return bytes;
 }
 
-RelayEnd ConsoleChannel::relay(int input_fd, bool input_is_terminal, int output_fd, bool output_is_terminal,
-                               const std::function<bool()>& gone) {
+RelayEnd ConsoleChannel::relay(const RelayIo& io, const std::function<bool()>& gone) {
   using Clock = std::chrono::steady_clock;
   if (connection_ < 0) return {RelayEnd::Why::link_lost};
+  const int input_fd = io.input;
+  const bool input_is_terminal = io.input_is_terminal;
+  const int output_fd = io.output;
   std::optional<RawInput> raw;
   if (input_is_terminal) raw.emplace(input_fd);
   int rows = 25, columns = 80;
-  if (output_is_terminal) terminal_size(output_fd, rows, columns);
-  TerminalPainter painter(rows, columns, !output_is_terminal);
+  if (io.output_is_terminal) terminal_size(output_fd, rows, columns);
+  TerminalPainter painter(rows, columns);
+  ConsoleLineEnds line_ends[2];
+  // Below what was shown when the program is gone without its end.
+  const auto finish = [&] {
+    if (io.output_is_terminal) return painter.end(screen_);
+    write_all(io.errors, line_ends[1].finish());
+    return line_ends[0].finish();
+  };
 
-  // Piped keys are read only when the program waits for them.
-  const char options = input_is_terminal ? 0 : 1;
+  // Piped keys are read only when the program waits for them; output that no
+  // terminal shows goes as it is written.
+  const char options = static_cast<char>((input_is_terminal ? 0 : 1) | (io.output_is_terminal ? 0 : 2));
   if (!send(std::string("o") + options)) return {RelayEnd::Why::link_lost};
 
   KeyDecoder keys_decoder;
@@ -705,7 +716,7 @@ RelayEnd ConsoleChannel::relay(int input_fd, bool input_is_terminal, int output_
     if (count > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       const ssize_t got = ::recv(connection_, buffer, sizeof buffer, 0);
       if (got <= 0) {
-        write_all(output_fd, painter.end(screen_));
+        write_all(output_fd, finish());
         return {RelayEnd::Why::link_lost};
       }
       messages.clear();
@@ -724,7 +735,7 @@ RelayEnd ConsoleChannel::relay(int input_fd, bool input_is_terminal, int output_
           case ConsoleMessage::Kind::frame_end:
             keys_taken = message.a;
             free_slots = message.b;
-            if (begun) out += painter.frame(screen_);
+            if (begun && io.output_is_terminal) out += painter.frame(screen_);
             break;
           case ConsoleMessage::Kind::key_wanted:
             // Asked while keys are on their way: those keys are the answer.
@@ -734,8 +745,23 @@ RelayEnd ConsoleChannel::relay(int input_fd, bool input_is_terminal, int output_
             }
             break;
           case ConsoleMessage::Kind::end:
-            out += painter.end(screen_);
+            if (io.output_is_terminal) {
+              out += painter.end(screen_);
+            } else {
+              write_all(output_fd, out + line_ends[0].finish());
+              out.clear();
+              write_all(io.errors, line_ends[1].finish());
+            }
             ended = RelayEnd{RelayEnd::Why::ended, message.a, message.b != 0};
+            break;
+          case ConsoleMessage::Kind::output:
+            if (message.a == 2) {
+              write_all(output_fd, out);  // in the order written
+              out.clear();
+              write_all(io.errors, line_ends[1].convert(message.bytes));
+            } else {
+              out += line_ends[0].convert(message.bytes);
+            }
             break;
           default:
             screen_.apply(message);
@@ -755,7 +781,7 @@ RelayEnd ConsoleChannel::relay(int input_fd, bool input_is_terminal, int output_
             if (key == kCtrlC) {
               const Clock::time_point now = Clock::now();
               if (ctrl_c_seen && now - last_ctrl_c < std::chrono::seconds(3)) {
-                write_all(output_fd, out + painter.end(screen_));
+                write_all(output_fd, out + finish());
                 return {RelayEnd::Why::interrupted_twice};
               }
               ctrl_c_seen = true;
@@ -796,7 +822,7 @@ RelayEnd ConsoleChannel::relay(int input_fd, bool input_is_terminal, int output_
     if (!out.empty()) write_all(output_fd, out);
     if (ended) return *ended;
     if (gone && gone()) {
-      write_all(output_fd, painter.end(screen_));
+      write_all(output_fd, finish());
       return {RelayEnd::Why::emulator_gone};
     }
   }

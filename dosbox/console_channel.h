@@ -16,7 +16,8 @@
 // - KeyDecoder: a terminal's keys (raw mode: arrows, function keys, Enter, Backspace,
 //   Ctrl-C) as PC keys, scan code and ASCII;
 // - ConsoleChannel: the listener and the relay of one program, between its begin and
-//   its end.
+//   its end; when the driver's output is no terminal, what the program writes to the
+//   console comes instead as it is written, standard output and standard error apart.
 #pragma once
 
 #include <chrono>
@@ -40,14 +41,16 @@ struct ConsoleCell {
 };
 
 struct ConsoleMessage {
-  enum class Kind { hello, begin, mode, scroll, row, cursor, frame_end, key_wanted, end };
+  enum class Kind { hello, begin, mode, scroll, row, cursor, frame_end, key_wanted, end, output };
   Kind kind = Kind::hello;
   // hello: version; begin, mode: mode, columns, rows; scroll: rows; row: the row;
   // cursor: row, column, visible; frame_end: keys taken (mod 256), free keyboard slots;
-  // key_wanted: 1 a key or 2 a line, keys taken; end: exit word, broken by Ctrl-C.
+  // key_wanted: 1 a key or 2 a line, keys taken; end: exit word, broken by Ctrl-C;
+  // output: the handle (1 or 2), the bytes in `bytes`.
   int a = 0, b = 0, c = 0;
   std::vector<ConsoleCell> cells;   // row: its cells up to the last one sent
   unsigned char fill = 0x07;        // row: the attribute of the blanks after them
+  std::string bytes;                // output
   bool operator==(const ConsoleMessage&) const = default;
 };
 
@@ -89,11 +92,10 @@ std::string terminal_row(const ConsoleScreen& screen, int row, int width);
 // when the program began (at its start). The painted rows are a region of the terminal,
 // one line per DOS row in use; the terminal's cursor is moved with relative moves only
 // (CUU, LF, CR, CUF), so a region taller than the terminal scrolls its top rows into the
-// history, where they are no longer redrawn. Plain (not a terminal): each row is written
-// once, as a line, when the cursor has gone below it, and the rest at the end.
+// history, where they are no longer redrawn.
 class TerminalPainter {
  public:
-  TerminalPainter(int terminal_rows, int terminal_columns, bool plain = false);
+  TerminalPainter(int terminal_rows, int terminal_columns);
   std::string begin();
   void scrolled(int rows);                           // the DOS screen scrolled
   std::string frame(const ConsoleScreen& screen);    // shows the screen as it is now
@@ -102,17 +104,25 @@ class TerminalPainter {
 
  private:
   std::string move_to(int line);
-  std::string plain_frame(const ConsoleScreen& screen, bool last);
 
   int terminal_rows_;
   int terminal_columns_;
-  bool plain_;
   std::vector<std::string> lines_;  // what each region line shows
   int cursor_line_ = 0;             // the terminal cursor's line, from the region's top
   int cursor_column_ = 0;
   bool cursor_hidden_ = false;
   bool told_graphics_ = false;
-  int written_ = 0;                 // plain: rows written
+};
+
+// What programs write, for the driver's console: CR LF as "\n", also when a piece ends
+// between the two.
+class ConsoleLineEnds {
+ public:
+  std::string convert(std::string_view bytes);
+  std::string finish();  // a CR left waiting
+
+ private:
+  bool carriage_return_ = false;
 };
 
 // The one line a graphics mode gets.
@@ -142,6 +152,15 @@ class KeyDecoder {
   std::string pending_;
 };
 
+// Where a relay takes keys from and puts the program's output.
+struct RelayIo {
+  int input = 0;
+  bool input_is_terminal = false;
+  int output = 1;
+  bool output_is_terminal = false;
+  int errors = 2;  // standard error, when the output is no terminal
+};
+
 // How a relayed program ended.
 struct RelayEnd {
   enum class Why { ended, emulator_gone, link_lost, interrupted_twice };
@@ -164,16 +183,16 @@ class ConsoleChannel {
   // is closed then. False when nothing connected.
   bool accept(std::chrono::milliseconds timeout);
 
-  // Relays one program, from its begin to its end: the screen to `output_fd` (a
-  // terminal when `output_is_terminal`, otherwise lines), keys from `input_fd`. From a
-  // terminal (`input_is_terminal`: put in raw mode meanwhile) every key goes at once,
-  // Ctrl-C as the break; a second Ctrl-C within three seconds ends the relay with
-  // interrupted_twice, for the caller to end the emulator. From a pipe or file, the
-  // program gets only what it waits for: a key, or a line, read when it asks, and the
-  // end of the input when there is no more. `gone` is asked every few milliseconds
-  // whether the emulator has ended.
-  RelayEnd relay(int input_fd, bool input_is_terminal, int output_fd, bool output_is_terminal,
-                 const std::function<bool()>& gone);
+  // Relays one program, from its begin to its end. To a terminal its screen is
+  // painted; to anything else what it writes to the console goes as it is written,
+  // standard output to `output` and standard error to `errors`, in the order written
+  // (CR LF as "\n"). Keys: from a terminal (put in raw mode meanwhile) every key goes
+  // at once, Ctrl-C as the break; a second Ctrl-C within three seconds ends the relay
+  // with interrupted_twice, for the caller to end the emulator. From a pipe or file,
+  // the program gets only what it waits for: a key, or a line, read when it asks, and
+  // the end of the input when there is no more. `gone` is asked every few
+  // milliseconds whether the emulator has ended.
+  RelayEnd relay(const RelayIo& io, const std::function<bool()>& gone);
 
  private:
   ConsoleChannel(int listener, int port) : listener_(listener), port_(port) {}

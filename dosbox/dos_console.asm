@@ -54,7 +54,11 @@
 ;   'k' scan ascii                a key
 ;   'b'                           Ctrl-C
 ;   'z'                           the end of the input
-;   'o' options                   bit 0: send key requests
+;   'o' options                   bit 0: send key requests; bit 1: send what programs
+;                                 write to the console (AH = 02h, 06h, 09h, 40h) as
+;                                 'O' messages instead of the screen
+;   and, with options bit 1, program to driver:
+;   'O' handle length bytes       bytes written to handle 1 or 2 (02h, 06h, 09h: 1)
 
         cpu 286
         org 100h
@@ -210,6 +214,8 @@ frame_update:
         pop ax
         call invalidate_shadow
 .same_mode:
+        test byte [cs:options], 2
+        jnz .frame_end          ; the output goes as it is written instead
         call text_mode
         jc .frame_end
         call set_screen
@@ -1050,6 +1056,7 @@ int21:
 .pass:
         call check_break
         call keep_history
+        call stream_output
         inc byte [cs:nest]
         pushf
         call far [cs:old21]
@@ -1160,6 +1167,8 @@ check_break:
 keep_history:
         cmp byte [cs:active], 0
         je .done
+        test byte [cs:options], 2
+        jnz .done
         cmp byte [cs:busy], 0
         jne .done
         pusha
@@ -1241,6 +1250,114 @@ keep_history:
         pop es
         pop ds
         popa
+.done:
+        ret
+
+; With options bit 1 (the driver's output is no terminal): what a program writes to the
+; console goes to the driver as it is written, byte for byte, standard output and
+; standard error each as such, before DOS shows it; a program that writes faster than
+; the link carries waits for room.
+stream_output:
+        test byte [cs:options], 2
+        jz .done
+        cmp byte [cs:active], 0
+        je .done
+        pusha
+        push es
+        mov si, dx
+        cmp ah, 2
+        je .character
+        cmp ah, 6
+        je .character
+        cmp ah, 9
+        je .string
+        cmp ah, 40h
+        jne .out
+        mov bp, cx
+        push dx
+        mov ax, 4400h
+        pushf
+        call far [cs:old21]
+        mov ax, dx
+        pop dx
+        jc .out
+        and ax, 82h             ; a device, the console's output
+        cmp ax, 82h
+        jne .out
+        cmp bx, 2
+        je .handle
+        mov bl, 1
+.handle:
+        mov cx, bp
+        call send_bytes
+        jmp .out
+.character:
+        mov bl, 1
+        push dx
+        mov si, sp
+        mov cx, 1
+        push ds
+        push ss
+        pop ds
+        call send_bytes
+        pop ds
+        pop dx
+        jmp .out
+.string:
+        mov bl, 1
+        xor cx, cx
+.length:
+        cmp byte [si], '$'
+        je .counted
+        inc si
+        inc cx
+        jnz .length
+.counted:
+        mov si, dx
+        call send_bytes
+.out:
+        pop es
+        popa
+.done:
+        ret
+
+; CX bytes at DS:SI as 'O' messages for handle BL.
+send_bytes:
+        jcxz .done
+.chunk:
+        call ring_room
+        cmp ax, 256 + 8
+        jae .room
+        sti
+        hlt
+        jmp .chunk
+.room:
+        cli
+        mov dx, cx
+        cmp dx, 255
+        jbe .size
+        mov dx, 255
+.size:
+        sub cx, dx
+        push bx
+        mov al, 'O'
+        call put
+        pop bx
+        mov al, bl
+        push bx
+        call put
+        mov al, dl
+        call put
+.byte:
+        lodsb
+        call put
+        dec dx
+        jnz .byte
+        pop bx
+        call kick
+        sti
+        test cx, cx
+        jnz .chunk
 .done:
         ret
 

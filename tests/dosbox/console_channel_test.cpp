@@ -23,6 +23,22 @@ std::vector<ConsoleCell> cells(std::string_view text, unsigned char attribute = 
   return out;
 }
 
+ConsoleMessage message(Kind kind, int a, int b = 0, int c = 0) {
+  ConsoleMessage m;
+  m.kind = kind;
+  m.a = a;
+  m.b = b;
+  m.c = c;
+  return m;
+}
+
+ConsoleMessage row_message(int row, std::vector<ConsoleCell> row_cells, unsigned char fill = 0x07) {
+  ConsoleMessage m = message(Kind::row, row);
+  m.cells = std::move(row_cells);
+  m.fill = fill;
+  return m;
+}
+
 TEST(ConsoleDecoder, MessagesComeWholeHoweverTheBytesAreCut) {
   const std::string wire = "H\x01"s
                            "P\x03\x50\x19"s
@@ -33,17 +49,17 @@ TEST(ConsoleDecoder, MessagesComeWholeHoweverTheBytesAreCut) {
                            "E\x07\x0c"s
                            "K\x02\x07"s
                            "M\x13\x28\x19"s
+                           "O\x02\x03" "e\r\n"s
                            "X\x05\x01\x01"s;
-  ConsoleMessage row;
-  row.kind = Kind::row;
-  row.a = 2;
-  row.cells = cells("hi");
-  row.cells.push_back({'X', 0x1E});
-  row.fill = 0x17;
+  std::vector<ConsoleCell> row = cells("hi");
+  row.push_back({'X', 0x1E});
+  ConsoleMessage output = message(Kind::output, 2);
+  output.bytes = "e\r\n";
   const std::vector<ConsoleMessage> expected = {
-      {Kind::hello, 1, 0, 0, {}, 7},      {Kind::begin, 3, 80, 25, {}, 7}, row,
-      {Kind::scroll, 3, 0, 0, {}, 7},     {Kind::cursor, 24, 4, 0, {}, 7}, {Kind::frame_end, 7, 12, 0, {}, 7},
-      {Kind::key_wanted, 2, 7, 0, {}, 7}, {Kind::mode, 0x13, 40, 25, {}, 7}, {Kind::end, 0x105, 1, 0, {}, 7},
+      message(Kind::hello, 1),          message(Kind::begin, 3, 80, 25),   row_message(2, row, 0x17),
+      message(Kind::scroll, 3),         message(Kind::cursor, 24, 4, 0),   message(Kind::frame_end, 7, 12),
+      message(Kind::key_wanted, 2, 7),  message(Kind::mode, 0x13, 40, 25), output,
+      message(Kind::end, 0x105, 1),
   };
   for (std::size_t piece : {wire.size(), std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
     ConsoleDecoder decoder;
@@ -56,14 +72,13 @@ TEST(ConsoleDecoder, MessagesComeWholeHoweverTheBytesAreCut) {
 TEST(ConsoleScreen, RowsFillWithTheirLastAttributeAndAScrollKeepsTheCursor) {
   ConsoleScreen screen;
   screen.reset(3, 80, 25);
-  ConsoleMessage row{Kind::row, 24, 0, 0, cells("last"), 0x1F};
-  screen.apply(row);
-  screen.apply({Kind::cursor, 24, 4, 1, {}, 7});
+  screen.apply(row_message(24, cells("last"), 0x1F));
+  screen.apply(message(Kind::cursor, 24, 4, 1));
   EXPECT_EQ(screen.at(24, 3), (ConsoleCell{'t', 0x07}));
   EXPECT_EQ(screen.at(24, 79), (ConsoleCell{' ', 0x1F}));
   EXPECT_EQ(screen.last_used_row(), 24);
 
-  screen.apply({Kind::scroll, 2, 0, 0, {}, 7});
+  screen.apply(message(Kind::scroll, 2, 0, 0));
   EXPECT_EQ(screen.at(22, 0).character, 'l');
   EXPECT_EQ(screen.at(24, 0), ConsoleCell{});
   EXPECT_EQ(screen.cursor_row, 24) << "the link moves the cursor itself";
@@ -147,8 +162,8 @@ struct PaintedRun {
     screen.reset(3, 80, 25);
     terminal.write(painter.begin());
   }
-  void row(int row, std::string_view text) { screen.apply({Kind::row, row, 0, 0, cells(text), 7}); }
-  void cursor(int row, int column) { screen.apply({Kind::cursor, row, column, 1, {}, 7}); }
+  void row(int row, std::string_view text) { screen.apply(row_message(row, cells(text))); }
+  void cursor(int row, int column) { screen.apply(message(Kind::cursor, row, column, 1)); }
   void scroll(int rows) {
     screen.scroll(rows);
     painter.scrolled(rows);
@@ -219,7 +234,7 @@ TEST(TerminalPainter, AGraphicsModeIsToldOnceInALine) {
   run.row(0, "text first");
   run.cursor(1, 0);
   run.frame();
-  run.screen.apply({Kind::mode, 0x13, 40, 25, {}, 7});
+  run.screen.apply(message(Kind::mode, 0x13, 40, 25));
   run.frame();
   run.frame();
   run.end();
@@ -229,20 +244,23 @@ TEST(TerminalPainter, AGraphicsModeIsToldOnceInALine) {
   EXPECT_NE(run.terminal.lines[2].find("KORVANEL_DOSBOX_WINDOW=1"), std::string::npos);
 }
 
-TEST(TerminalPainter, PlainOutputWritesEachRowOnceAsALine) {
-  TerminalPainter painter(25, 80, true);
-  ConsoleScreen screen;
-  screen.reset(3, 80, 25);
-  std::string out = painter.begin();
-  screen.apply({Kind::row, 0, 0, 0, cells("first"), 7});
-  screen.apply({Kind::row, 1, 0, 0, cells("seco"), 7});
-  screen.apply({Kind::cursor, 1, 4, 1, {}, 7});
-  out += painter.frame(screen);
-  screen.apply({Kind::row, 1, 0, 0, cells("second"), 7});
-  screen.apply({Kind::row, 2, 0, 0, cells("Answer? "), 7});
-  screen.apply({Kind::cursor, 2, 8, 1, {}, 7});
-  out += painter.end(screen);
-  EXPECT_EQ(out, "first\nsecond\nAnswer?");
+TEST(ConsoleLineEnds, CrLfIsANewLineAlsoAcrossPieces) {
+  const struct {
+    std::vector<std::string> pieces;
+    std::string text;
+  } cases[] = {
+      {{"a\r\nb\r\n"}, "a\nb\n"},
+      {{"a\r", "\nb"}, "a\nb"},
+      {{"50%\r", "60%\r"}, "50%\r60%\r"},  // a CR alone stays
+      {{"\n\n"}, "\n\n"},
+  };
+  for (const auto& c : cases) {
+    ConsoleLineEnds line_ends;
+    std::string text;
+    for (const std::string& piece : c.pieces) text += line_ends.convert(piece);
+    text += line_ends.finish();
+    EXPECT_EQ(text, c.text);
+  }
 }
 
 TEST(KeyDecoder, TerminalKeysArePcKeys) {

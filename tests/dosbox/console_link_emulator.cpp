@@ -200,17 +200,19 @@ TEST_F(ConsoleLink, AGraphicsModeIsToldInOneLineAndTextFollowsBelow) {
 }
 
 TEST_F(ConsoleLink, PipedInputIsTakenOnlyAsFarAsTheProgramReads) {
-  if (!installed("dosbox")) GTEST_SKIP();
   const fs::path out = scratch_.path() / "out.txt";
   const struct {
     const char* input;
     const char* expected;
   } cases[] = {
-      // the rest stays for whoever reads next
+      // the rest stays for whoever reads next; what is read is not echoed, as with a
+      // native program reading a pipe
       {"Bob\\nmore\\nextra\\n",
-       "What is your name? Bob\nHello, Bob!\nAnd again: more\nRead 06 bytes.\nleft: extra\n"},
+       "What is your name? \nHello, Bob!\nAnd again: Read 06 bytes.\nleft: extra\n"},
       // at the end of the input a handle read gets zero bytes
-      {"Bob\\n", "What is your name? Bob\nHello, Bob!\nAnd again: Read 00 bytes.\nleft: \n"},
+      {"Bob\\n", "What is your name? \nHello, Bob!\nAnd again: Read 00 bytes.\nleft: \n"},
+      // and a line read gets Ctrl-Z
+      {"", "What is your name? \nHello, \x1a!\nAnd again: Read 00 bytes.\nleft: \n"},
   };
   for (const auto& c : cases) {
     const std::string command = "printf '" + std::string(c.input) + "' | (" + run_command("console_ask") +
@@ -218,6 +220,17 @@ TEST_F(ConsoleLink, PipedInputIsTakenOnlyAsFarAsTheProgramReads) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_EQ(read_all(out), c.expected) << c.input;
   }
+}
+
+TEST_F(ConsoleLink, OutputNoTerminalShowsGoesAsWrittenEachStreamInPlace) {
+  const fs::path out = scratch_.path() / "out.txt";
+  const fs::path err = scratch_.path() / "err.txt";
+  const std::string run = run_command("console_streams") + " < /dev/null";
+  ASSERT_EQ(std::system((run + " > " + shell_quoted(out.string()) + " 2> " + shell_quoted(err.string())).c_str()), 0);
+  EXPECT_EQ(read_all(out), "1 out\n3 out\n5 by 09h\n");
+  EXPECT_EQ(read_all(err), "2 err\n4 err\n");
+  ASSERT_EQ(std::system((run + " > " + shell_quoted(out.string()) + " 2>&1").c_str()), 0);
+  EXPECT_EQ(read_all(out), "1 out\n2 err\n3 out\n4 err\n5 by 09h\n");
 }
 
 }  // namespace
