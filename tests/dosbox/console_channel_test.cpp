@@ -182,13 +182,13 @@ TEST(TerminalPainter, LinesScrollIntoTheTerminalsHistoryAsANativeProgramsDo) {
   for (int i = 1; i <= 30; ++i) {
     if (i > 24) run.scroll(1);
     const int row = std::min(i - 1, 23);
-    run.row(row, "line " + std::to_string(i));
+    run.row(row, std::string("line ") += std::to_string(i));
     run.cursor(row + 1, 0);
     run.frame();
   }
   run.end();
   std::vector<std::string> expected{"$ run"};
-  for (int i = 1; i <= 30; ++i) expected.push_back("line " + std::to_string(i));
+  for (int i = 1; i <= 30; ++i) expected.push_back(std::string("line ") += std::to_string(i));
   expected.emplace_back();  // where the cursor was: the driver's next line
   EXPECT_EQ(run.terminal.lines, expected);
   EXPECT_EQ(run.terminal.line(), 31);
@@ -219,7 +219,7 @@ TEST(TerminalPainter, AProgramOfTheWholeScreenIsRedrawnInPlaceAndLeftBelow) {
 
 TEST(TerminalPainter, RowsGoneAboveTheTerminalAreNotRedrawn) {
   PaintedRun run(5);
-  for (int row = 0; row < 25; ++row) run.row(row, "r" + std::to_string(row));
+  for (int row = 0; row < 25; ++row) run.row(row, std::string(1, 'r') += std::to_string(row));
   run.cursor(24, 0);
   run.frame();
   run.row(0, "changed");  // far above a terminal of five rows
