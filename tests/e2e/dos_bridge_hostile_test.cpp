@@ -12,6 +12,7 @@
 // left that was started for this package's TMPDIR.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -54,6 +55,18 @@ std::vector<std::string> lines_of(const fs::path& file) {
   return lines;
 }
 
+// A file of /proc, empty when it cannot be read (its process may end meanwhile).
+std::string proc_file(const fs::path& file) {
+  std::string bytes;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return bytes;
+}
+
 // The processes (not yet ended) whose command line mentions `text`.
 std::vector<pid_t> processes_mentioning(const std::string& text) {
   std::vector<pid_t> found;
@@ -62,14 +75,11 @@ std::vector<pid_t> processes_mentioning(const std::string& text) {
     const std::string name = entry->path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
-    std::ifstream cmdline(entry->path() / "cmdline", std::ios::binary);
-    std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    if (command.find(text) == std::string::npos) continue;
-    std::ifstream stat_file(entry->path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+    if (proc_file(entry->path() / "cmdline").find(text) == std::string::npos) continue;
+    const std::string stat = proc_file(entry->path() / "stat");
     const std::size_t paren = stat.rfind(')');
-    if (paren != std::string::npos && paren + 2 < stat.size() && (stat[paren + 2] == 'Z' || stat[paren + 2] == 'X'))
-      continue;  // ended, waiting to be collected
+    if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z' || stat[paren + 2] == 'X')
+      continue;  // gone, or ended and waiting to be collected
     found.push_back(static_cast<pid_t>(std::stol(name)));
   }
   return found;
@@ -180,7 +190,14 @@ enum class Act {
   Nothing,
   TermOnceForged,          // SIGTERM a second after the forged answer stands
   TermDuringHostProgram,   // SIGTERM while MELDOR.EXE, a host program, runs after TIVOR.EXE
+  TermAtPrompt,            // SIGTERM while the driver waits at the route prompt
+  HupGroupAtPrompt,        // SIGHUP to the whole process group there: the terminal closed
 };
+
+// True while process `pid` waits in a read of its standard input.
+bool reads_its_input(pid_t pid) {
+  return proc_file("/proc/" + std::to_string(pid) + "/syscall").starts_with("0 0x0 ");
+}
 
 // Standard error without the emulator's own messages, which follow the line saying so
 // up to the next line of the driver's.
@@ -241,6 +258,9 @@ TEST(HostileEmulator, FailuresAreReportedSignalsActedOnNothingLeft) {
       // A session kept between two programs ends with its driver too.
       {"SIGTERM during a host program after a DOS program", "answer", "1\nY\n", Act::TermDuringHostProgram, -1,
        SIGTERM, "", "", first, ""},
+      {"SIGTERM at the route prompt", "answer", "", Act::TermAtPrompt, -1, SIGTERM, prompt_output(), "", both, ""},
+      {"the terminal closed at the route prompt", "answer", "", Act::HupGroupAtPrompt, -1, SIGHUP, prompt_output(),
+       "", both, ""},
   };
   for (const StandInRow& row : rows) {
     for (int attempt = 0; attempt < row.runs; ++attempt) {
@@ -259,6 +279,15 @@ TEST(HostileEmulator, FailuresAreReportedSignalsActedOnNothingLeft) {
         options.args = {"-c", "ulimit -c unlimited 2>/dev/null; exec \"$0\"", options.program.string()};
         options.program = "/bin/sh";
       }
+      // At the prompt the keyboard is a pipe that stays open and silent.
+      int keyboard = -1;
+      if (row.act == Act::TermAtPrompt || row.act == Act::HupGroupAtPrompt) {
+        const fs::path fifo = package.scratch("keyboard");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        keyboard = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        options.args = {"-c", "exec \"$0\" <\"$1\"", options.program.string(), fifo.string()};
+        options.program = "/bin/sh";
+      }
       const fs::path host_log = package.work() / "standin.log";
       std::optional<std::chrono::steady_clock::time_point> forged_at;
       options.while_running = [&](pid_t driver) {
@@ -274,12 +303,19 @@ TEST(HostileEmulator, FailuresAreReportedSignalsActedOnNothingLeft) {
             if (lines_of(host_log).empty()) return false;
             ::kill(driver, SIGTERM);
             return true;
+          case Act::TermAtPrompt:
+          case Act::HupGroupAtPrompt:
+            if (package.requests().size() < 2 || !reads_its_input(driver)) return false;
+            if (row.act == Act::TermAtPrompt) ::kill(driver, SIGTERM);
+            else ::kill(-driver, SIGHUP);
+            return true;
         }
         return true;
       };
       const TreeSnapshot user_files = package.user_files();
       const TreeSnapshot path_folder = snapshot_tree(package.bin());
       const RunResult result = run(options);
+      if (keyboard >= 0) ::close(keyboard);
 
       EXPECT_FALSE(result.timed_out) << result;
       if (row.exit_code >= 0) {
@@ -329,6 +365,34 @@ TEST(HostileEmulator, EmulatorOfADriverKilledOutrightEndsAndItsFolderGoes) {
   EXPECT_EQ(next.exit_code, 0) << next;
   EXPECT_TRUE(fs::exists(package.work() / "KEEP.AUX"));
   expect_nothing_left_behind(package, path_folder);
+}
+
+// With few file descriptors a program may not run, but it is said so, one line each,
+// and nothing of the bridge is left behind.
+TEST(HostileEmulator, FewFileDescriptorsGiveAMessageAndLeaveNothing) {
+  for (int limit = 4; limit <= 8; ++limit) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    Package package(kTinyDosProgram);
+    RunOptions options = package.options("0\n");
+    options.env["KORVANEL_DOSBOX"] = dosbox_standin_binary().string();
+    options.args = {"-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\"", korvanel_binary().string()};
+    options.program = "/bin/sh";
+    const TreeSnapshot user_files = package.user_files();
+    const TreeSnapshot path_folder = snapshot_tree(package.bin());
+    const RunResult result = run(options);
+
+    EXPECT_TRUE(result.exited()) << result;
+    EXPECT_EQ(result.exit_code, 0) << result;
+    EXPECT_EQ(result.out, prompt_output());
+    std::istringstream lines(bridge_lines(result.err));
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(line.starts_with("Cannot execute TIVOR.EXE") || line.starts_with("Cannot execute MELDOR.EXE") ||
+                  line.starts_with("korvanel: cannot write the trace file"))
+          << line;
+    }
+    EXPECT_EQ(tree_differences(user_files, package.user_files()), std::vector<std::string>{});
+    expect_nothing_left_behind(package, path_folder);
+  }
 }
 
 // Why the runs through real DOSBox cannot be made here, or nothing when they can.
