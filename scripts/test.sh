@@ -92,7 +92,7 @@ failing_output() { # ctest-log
          showing = ($0 !~ / Passed +[0-9.]+ sec$/ && $0 !~ /\*\*\*Skipped +[0-9.]+ sec$/)
          shown = 0; if (showing) print "  | " $0; next
        }
-       /^    Start +[0-9]+: / || /^[0-9]+% tests passed/ { showing = 0 }
+       /^ +Start +[0-9]+: / || /^[0-9]+% tests passed/ { showing = 0 }
        /^\[(==========|----------)\]|^Running main\(\) from |^Note: Google Test filter|^ *$/ { next }
        showing { if (++shown <= 40) print "  | " $0; else if (shown == 41) print "  | ..." }' "$1"
 }
@@ -118,14 +118,15 @@ skip_reasons() { # LastTest.log names...
     }' "$record"
 }
 
-# Runs ctest in a build folder, its output in LOG there, and prints a line: the step,
-# ok or FAILED, the time and the counts; then the skipped tests with their reasons and
-# what each failing test printed. Adds the counts to the stage's.
+# Runs ctest in a build folder (test_jobs tests at once, by default one a processor),
+# its output in LOG there, and prints a line: the step, ok or FAILED, the time and the
+# counts; then the skipped tests with their reasons and what each failing test printed.
+# Adds the counts to the stage's.
 run_tests() { # label folder log-name ctest-options...
   local label=$1 dir=$2 log=$2/$3 started=$SECONDS status
   shift 3
   printf '  %-24s' "$label"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") >"$log" 2>&1
+  (cd "$dir" && ctest --output-on-failure -j"${test_jobs:-$jobs}" "$@") >"$log" 2>&1
   status=$?
   local results passed failed skipped
   results=$(test_results "$log")
@@ -185,12 +186,13 @@ stage_sanitize() {
   run_tests tests build-sanitize tests.log --timeout 600
 }
 
-# GoogleTest for aarch64, built once from the sources Debian's googletest package ships.
+# GoogleTest for aarch64, built once from the sources Debian's googletest package ships
+# (without GoogleMock, which no test uses).
 aarch64_gtest=$PWD/build-aarch64-gtest/installed
 aarch64_toolchain=$PWD/cmake/aarch64-linux-gnu.cmake
 build_aarch64_gtest() {
   cmake -S /usr/src/googletest -B build-aarch64-gtest -DCMAKE_TOOLCHAIN_FILE="$aarch64_toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$aarch64_gtest" &&
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$aarch64_gtest" -DBUILD_GMOCK=OFF &&
     cmake --build build-aarch64-gtest -j"$jobs" && cmake --install build-aarch64-gtest
 }
 
@@ -211,8 +213,10 @@ stage_aarch64() {
   # through the emulator (built already when the full stage ran).
   step 'configure (native)' cmake -S . -B build "${native_options[@]}" || return
   step 'build (e2e, native)' cmake --build build -j"$jobs" --target e2e_target_tests || return
-  KORVANEL_E2E_TARGET_TESTS=1 run_tests 'e2e tests (qemu)' build tests-aarch64.log --timeout 900 \
-       -R '^e2e-target\.'
+  # Their programs under the emulator wait on the ones they start, natively, a good part
+  # of the time: one job more than there are processors keeps the processors busy.
+  test_jobs=$((jobs + 1)) KORVANEL_E2E_TARGET_TESTS=1 \
+    run_tests 'e2e tests (qemu)' build tests-aarch64.log --timeout 900 -R '^e2e-target\.'
 }
 
 describe() {
