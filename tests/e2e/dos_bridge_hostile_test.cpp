@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,7 +197,7 @@ enum class Act {
 
 // True while process `pid` waits in a read of its standard input.
 bool reads_its_input(pid_t pid) {
-  return proc_file("/proc/" + std::to_string(pid) + "/syscall").starts_with("0 0x0 ");
+  return proc_file("/proc/" + std::to_string(pid) + "/syscall").starts_with(std::to_string(SYS_read) + " 0x0 ");
 }
 
 // Standard error without the emulator's own messages, which follow the line saying so
