@@ -292,12 +292,12 @@ void TerminalPainter::resize(int terminal_rows, int terminal_columns) {
   terminal_columns_ = std::max(terminal_columns, 1);
 }
 
-std::string TerminalPainter::begin() {
+std::string TerminalPainter::begin(bool line_open) {
   lines_.clear();
   cursor_line_ = 0;
   cursor_column_ = 0;
   told_graphics_ = false;
-  return "";
+  return line_open ? "\r\n" : "";
 }
 
 void TerminalPainter::scrolled(int rows) {
@@ -725,7 +725,7 @@ RelayEnd ConsoleChannel::relay(const RelayIo& io, const std::function<bool()>& g
         switch (message.kind) {
           case ConsoleMessage::Kind::begin:
             screen_.apply(message);
-            out += painter.begin();
+            if (io.output_is_terminal) out += painter.begin(io.line_open && !begun);
             begun = true;
             break;
           case ConsoleMessage::Kind::scroll:

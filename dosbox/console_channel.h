@@ -96,7 +96,9 @@ std::string terminal_row(const ConsoleScreen& screen, int row, int width);
 class TerminalPainter {
  public:
   TerminalPainter(int terminal_rows, int terminal_columns);
-  std::string begin();
+  // `line_open`: the terminal's line holds text already (the driver's), so that the
+  // program's screen starts on the next line.
+  std::string begin(bool line_open = false);
   void scrolled(int rows);                           // the DOS screen scrolled
   std::string frame(const ConsoleScreen& screen);    // shows the screen as it is now
   std::string end(const ConsoleScreen& screen);      // the program ended: below its screen
@@ -159,6 +161,7 @@ struct RelayIo {
   int output = 1;
   bool output_is_terminal = false;
   int errors = 2;  // standard error, when the output is no terminal
+  bool line_open = false;  // a terminal's line holds the driver's text (TerminalPainter::begin)
 };
 
 // How a relayed program ended.

@@ -229,6 +229,19 @@ TEST(TerminalPainter, RowsGoneAboveTheTerminalAreNotRedrawn) {
   EXPECT_EQ(run.terminal.lines[23], "near");
 }
 
+TEST(TerminalPainter, AProgramStartsBelowALineTheDriverLeftOpen) {
+  SmallTerminal terminal(25);
+  TerminalPainter painter(25, 80);
+  ConsoleScreen screen;
+  screen.reset(3, 80, 25);
+  terminal.write(painter.begin(true));
+  screen.apply(row_message(0, cells("from DOS")));
+  screen.apply(message(Kind::cursor, 1, 0, 1));
+  terminal.write(painter.frame(screen));
+  terminal.write(painter.end(screen));
+  EXPECT_EQ(terminal.lines, (std::vector<std::string>{"$ run", "from DOS", ""}));
+}
+
 TEST(TerminalPainter, AGraphicsModeIsToldOnceInALine) {
   PaintedRun run(25);
   run.row(0, "text first");
