@@ -2,13 +2,14 @@
 # Builds everything and runs the whole test suite, stage by stage:
 #   plain     the driver and kcmd as on a machine with a compiler and CMake alone
 #             (GoogleTest and Google Benchmark hidden), so that build keeps working;
-#   full      everything in a Release build (in the same folder), and every test;
+#   full      everything, in the same Release build (build/), and every test;
 #   sanitize  the tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   aarch64   the driver, kcmd and the unit tests cross-built for aarch64 and run under
 #             qemu-user, then the end-to-end tests against the aarch64 driver and kcmd.
 # Each stage prints a heading and a line per step. A step's whole output goes to a log
-# in the stage's build folder, named on the console; what a failing step or test printed
-# is shown. A failing stage does not stop the others. At the end: a table of the stages,
+# in the stage's build folder (build/full.log, build/tests.log, ...), named on the
+# console; what a failing step or test printed is shown, and why each skipped test
+# skipped. A failing stage does not stop the others. At the end: a table of the stages,
 # then "N passed, N failed"; the exit status is 0 only when every stage passed.
 #
 #   scripts/test.sh                  every stage
@@ -43,11 +44,9 @@ end_stage() {
     result="FAILED ($stage_problem)"
     failed_stages+=("$stage_name ($stage_problem)")
   fi
-  rows+=("$(printf '%-10s %6s %7s %7s %8s %7s  %s' "$stage_name" \
-    "$( ((stage_tests)) && echo "$stage_tests" || echo -)" \
-    "$( ((stage_tests)) && echo "$stage_passed" || echo -)" \
-    "$( ((stage_tests)) && echo "$stage_failed" || echo -)" \
-    "$( ((stage_tests)) && echo "$stage_skipped" || echo -)" \
+  local counts=(- - - -)
+  ((stage_tests == 0)) || counts=("$stage_tests" "$stage_passed" "$stage_failed" "$stage_skipped")
+  rows+=("$(printf '%-10s %6s %7s %7s %8s %7s  %s' "$stage_name" "${counts[@]}" \
     "$(duration $((SECONDS - stage_started)))" "$result")")
 }
 
