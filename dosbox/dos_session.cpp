@@ -490,6 +490,10 @@ std::optional<std::string> DosSession::place_program(const fs::path& program, st
       return std::nullopt;
     }
     copied_ = true;
+    if (folder_) {
+      folder_->note_file("d/" + dos_name);
+      folder_->note_file("copies/" + dos_name);
+    }
   }
   return "D:\\" + dos_name;
 }
@@ -583,19 +587,34 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   int emulator_status = 0;
   bool ended = false;
   bool interrupted = false;
+  bool answer_lost = false;
   {
     CountedInterrupts counted;
     process::ChildRun run;  // SIGTERM and SIGHUP go on to the emulator
     run.started(emulator_pid());
     std::optional<std::chrono::steady_clock::time_point> interrupted_at;
+    std::optional<std::chrono::steady_clock::time_point> short_answer_since;
     while (true) {
       if (request.captured) {
         output.copy_new();
         errors.copy_new();
         keyboard.serve();
       }
-      answer = parse_answer(read_small_file(y / "STATUS.BIN", 64), request);
+      const std::string record = read_small_file(y / "STATUS.BIN", 64);
+      answer = parse_answer(record, request);
       if (answer) break;
+      // On a full disk the emulator makes the answer's file but cannot fill it, and the
+      // server, told nothing of it, goes on waiting: an answer still short a second
+      // later, with no room left, is one that will not come.
+      if (!record.empty() || fs::exists(y / "STATUS.BIN", error)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!short_answer_since) short_answer_since = now;
+        if (record.size() < 19 && now - *short_answer_since > std::chrono::seconds(1) &&
+            !disk_state(root_).empty()) {
+          answer_lost = true;
+          break;
+        }
+      }
       if (emulator_ended()) {
         ended = true;
         break;
@@ -631,6 +650,14 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   if (answer) {
     const std::string reason = "DOS cannot load it (error " + std::to_string(answer->load_error) + ")";
     return refuse(cannot_run(command_word, reason), reason);
+  }
+  if (answer_lost) {
+    why = "could not write the program's answer" + disk_state(root_) + "; its output may be lost";
+    if (not_run) *not_run = "DOSBox " + why;
+    process::fail(streams, emulator_failed(command_word, why));
+    write_out(streams.err, read_small_file(root_ / "dosbox.log", 4096));
+    end();
+    return 1;
   }
   // The emulator ended before the program did.
   if (interrupted) {

@@ -23,10 +23,24 @@ PrivateFolder::PrivateFolder(const fs::path& base) {
 }
 
 PrivateFolder::~PrivateFolder() {
-  std::error_code ignored;
+  if (path_.empty()) return;
+  std::error_code error;
   // Links in it (drive C:) are removed, never what they lead to.
-  if (!path_.empty()) fs::remove_all(path_, ignored);
+  fs::remove_all(path_, error);
+  if (!error) return;
+  // Reading a folder takes a file descriptor, which a process at its limit has not
+  // got: what the bridge itself puts there is removed by name.
+  for (const std::string& name : named_)
+    ::unlink((path_ / name).c_str());
+  for (const char* name : {"y/SERVER.COM", "y/RUN.BAT", "y/REQ.BIN", "y/req.new", "y/STATUS.BIN", "y/OUT.TXT",
+                           "y/ERR.TXT", "y/KEYREQ.BIN", "y/KEYREQ.NEW", "y/KEYANS.BIN", "y/kans.new", "c",
+                           "dosbox.conf", "dosbox.log", "session", "number"})
+    ::unlink((path_ / name).c_str());
+  for (const char* name : {"y", "d", "copies", "home/capture", "home"}) ::rmdir((path_ / name).c_str());
+  ::rmdir(path_.c_str());
 }
+
+void PrivateFolder::note_file(const std::string& relative_name) { named_.push_back(relative_name); }
 
 pid_t owner_of(std::string_view folder_name) {
   if (!folder_name.starts_with(kPrefix)) return 0;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dosbox {
 
@@ -23,9 +24,13 @@ class PrivateFolder {
   PrivateFolder& operator=(const PrivateFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // A file put there under `relative_name` ("d/TIVOR.EXE"), removed by name should the
+  // folder not be readable at the end.
+  void note_file(const std::string& relative_name);
 
  private:
   std::filesystem::path path_;
+  std::vector<std::string> named_;
 };
 
 // The process number a private folder's name holds; 0 for a name that is not one.
