@@ -369,9 +369,10 @@ TEST(HostileEmulator, EmulatorOfADriverKilledOutrightEndsAndItsFolderGoes) {
 }
 
 // With few file descriptors a program may not run, but it is said so, one line each,
-// and nothing of the bridge is left behind.
+// and nothing of the bridge is left behind. (Below 6 the driver's own files may find no
+// descriptor either, depending on what the test runner leaves open.)
 TEST(HostileEmulator, FewFileDescriptorsGiveAMessageAndLeaveNothing) {
-  for (int limit = 4; limit <= 8; ++limit) {
+  for (int limit = 6; limit <= 8; ++limit) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
     Package package(kTinyDosProgram);
     RunOptions options = package.options("0\n");
