@@ -9,9 +9,14 @@
 //     session the driver keeps) against the same 18 programs run by one emulator
 //     session from one batch file, as a user of the DOS original runs them today.
 //
+// (c) the same route 1 with the emulator's window (KORVANEL_DOSBOX_WINDOW=1) on an X
+//     server of its own (Xvfb, when installed) against route 1 headless, by turns.
+//
 // Each ratio is a ratio of medians; the figures go to scripts/bench.sh (bench/figures.h).
-// Usage: bench_dosbox [repeats of (a), default 10] [repeats of (b), default 3]
+// Usage: bench_dosbox [repeats of (a), default 10] [repeats of (b) and (c), default 3]
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +85,39 @@ void reset_work(const fs::path& work) {
   fs::create_directories(work / "DOC");
   std::ofstream(work / "standin.scn") << "LANTERMO.EXE * touch DOMAIN.AUX\nDOSKAL.EXE * touch CRTEZ.AUX\n";
   std::ofstream(work / "standin.log");
+}
+
+// Starts Xvfb on a display number it picks free; returns its pid and sets `display`
+// (":N"), or returns 0 when there is none.
+pid_t start_x_server(std::string& display) {
+  int ends[2];
+  if (pipe(ends) != 0) return 0;
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  const std::string fd = std::to_string(ends[1]);
+  // -noreset: a server without clients starts anew, and refuses the client that comes
+  // just then (DOSBox looks at the display and closes it before it opens its window).
+  const char* argv[] = {"Xvfb",     "-displayfd", fd.c_str(), "-screen",  "0",
+                        "800x600x24", "-nolisten", "tcp",      "-noreset", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  std::string number;
+  pollfd ready{ends[0], POLLIN, 0};
+  char c;
+  while (pid && poll(&ready, 1, 10000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n') number += c;
+  close(ends[0]);
+  if (pid && number.empty()) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return 0;
+  }
+  display = ":" + number;
+  return pid;
 }
 
 }  // namespace
@@ -159,6 +197,35 @@ int main(int argc, char** argv) {
               std::size(kRoute1Programs), median(route), median(session), whole);
   bench::print_figure("dos_route1_over_one_session", whole);
   bench::print_figure("dos_route1_seconds_per_program", median(route) / std::size(kRoute1Programs));
+
+  // (c) Route 1 in the window against route 1 headless.
+  std::string display;
+  if (const pid_t x_server = start_x_server(display)) {
+    std::vector<std::string> window_env = driver_env;
+    window_env.push_back("DISPLAY=" + display);
+    window_env.push_back("KORVANEL_DOSBOX_WINDOW=1");
+    std::vector<double> headless, windowed;
+    for (int i = 0; i < route_repeats; ++i) {
+      reset_work(work);
+      headless.push_back(run_timed({KORVANEL_BINARY}, driver_env, work, (root / "input").c_str()));
+      reset_work(work);
+      windowed.push_back(run_timed({KORVANEL_BINARY}, window_env, work, (root / "input").c_str()));
+      if (log_lines(work) != std::size(kRoute1Programs)) break;
+    }
+    kill(x_server, SIGTERM);
+    waitpid(x_server, nullptr, 0);
+    if (log_lines(work) != std::size(kRoute1Programs)) {
+      std::fprintf(stderr, "route 1 in the window started %zu programs\n", log_lines(work));
+      return 2;
+    }
+    const double window = median(windowed) / median(headless);
+    std::printf("(c) route 1 in the emulator's window (Xvfb): %.2f s; headless: %.2f s; ratio %.2f "
+                "(goal <= 1.5)\n",
+                median(windowed), median(headless), window);
+    bench::print_figure("dos_route1_window_over_headless", window);
+  } else {
+    std::printf("(c) no Xvfb: route 1 in the window not measured (scripts/ensure-packages.sh installs it)\n");
+  }
   fs::remove_all(root);
   return 0;
 }
