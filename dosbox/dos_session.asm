@@ -13,7 +13,9 @@
 ;               Y:\ERR.TXT; bit 1 = end the session; bit 2 = errors to Y:\OUT.TXT too,
 ;               in the order written, when both go to the same place on the host;
 ;               bit 3 = the keyboard is the host's: the program's keyboard reads are
-;               answered by the bridge (below)
+;               answered by the bridge (below); bit 4 = the program's screen and
+;               keyboard are the user's terminal, through the console link
+;               (dos_console.asm, resident before the server), told of its begin and end
 ;   byte 2      how many drives follow (at most 13); bytes 3 on: the drives (0 = A:),
 ;               each rescanned before the program starts, since the emulator keeps a
 ;               cache of every drive's directory and would not see what the host changed
@@ -218,6 +220,20 @@ parse_names:
         int 21h
         mov byte [hooked], 1
 start_program:
+        test byte [request + 1], 16
+        jz linked
+        mov ax, 0D400h          ; the console link, when it is resident
+        int 2Fh
+        cmp al, 0FFh
+        jne linked
+        cmp bx, 'KV'
+        jne linked
+        mov byte [console_linked], 1
+        mov ax, 0D401h          ; a program begins: the screen cleared, the terminal told
+        mov bx, cs
+        mov cl, 1
+        int 2Fh
+linked:
         mov [saved_sp], sp
         mov dx, program
         mov bx, block
@@ -229,12 +245,31 @@ start_program:
         call unhook
         pop ax
         popf
-        jc failed
+        jc start_failed
         mov ah, 4Dh
         int 21h
         mov [status + 17], ax
+        call console_end
         mov cx, 19
         jmp answer
+start_failed:
+        push ax
+        xor ax, ax
+        call console_end
+        pop ax
+        jmp failed
+
+; The console link is told the program ended (exit word AX), without waiting.
+console_end:
+        cmp byte [console_linked], 0
+        je .done
+        mov byte [console_linked], 0
+        mov bx, ax
+        mov ax, 0D402h
+        xor cx, cx
+        int 2Fh
+.done:
+        ret
 
 failed:
         mov byte [status + 17], 'E'
@@ -670,6 +705,7 @@ ask_host:
         xor cx, cx
         ret
 
+console_linked  db 0
 old_int21       dd 0
 old_int16       dd 0
 hooked          db 0

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "dosbox/dos_console_image.h"
 #include "dosbox/dos_session_image.h"
 #include "dosfs/dos_names.h"
 #include "dosfs/dos_text.h"
@@ -384,10 +385,20 @@ bool DosSession::start(std::string& why) {
   if (!error) fs::create_directory(root / "y", error);
   if (!error) fs::create_directory(root / "home", error);
   const std::vector<Mount> mounts{{'D', (root / "d").string()}};
-  if (error || !write_whole_file(root / "dosbox.conf", configuration((root / "home" / "capture").string())) ||
+  // In a terminal, the programs' screens and keyboards are the terminal's: the emulator
+  // connects its first serial port to a listener of ours on the loopback address, and
+  // the console link inside drives it.
+  console_.reset();
+  if (!settings_.window && ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) console_ = ConsoleChannel::listen();
+  const std::string serial1 = console_ ? console_serial_line(console_->port()).substr(std::string("serial1=").size()) : "";
+  if (console_ && !write_whole_file(root / "y" / "CONSOLE.COM",
+                                    std::string_view(reinterpret_cast<const char*>(kDosConsoleImage),
+                                                     sizeof kDosConsoleImage)))
+    console_.reset();
+  if (error || !write_whole_file(root / "dosbox.conf", configuration((root / "home" / "capture").string(), serial1)) ||
       !write_whole_file(root / "y" / "SERVER.COM",
                         std::string_view(reinterpret_cast<const char*>(kDosSessionImage), sizeof kDosSessionImage)) ||
-      !write_whole_file(root / "y" / "RUN.BAT", start_batch(mounts, settings_.window))) {
+      !write_whole_file(root / "y" / "RUN.BAT", start_batch(mounts, settings_.window, console_.has_value()))) {
     why = "the private folder cannot be written" + disk_state(root);
     return false;
   }
@@ -427,6 +438,8 @@ bool DosSession::start(std::string& why) {
     why = "DOSBox (" + *settings_.emulator + ") cannot be started: " + std::strerror(start_error);
     return false;
   }
+  // The emulator connects while it reads its configuration, or never.
+  if (console_ && !console_->accept(std::chrono::seconds(5))) console_.reset();
   number_ = 0;
   last_used_ = std::chrono::steady_clock::now();
   write_whole_file(root / "session", std::to_string(emulator_->pid()) + "\n" + working_directory_.string() + "\n");
@@ -459,6 +472,7 @@ void DosSession::end() {
   }
   if (offered_ && !root_.empty()) ::unsetenv(kOfferVariable);
   if (folder_) process::end_with_this_process(0, "");
+  console_.reset();
   folder_.reset();
   root_.clear();
 }
@@ -551,7 +565,11 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
 
   Request request;
   request.number = next_number();
-  request.captured = !settings_.window;
+  // The terminal is the program's screen and keyboard when the command's own streams
+  // are the terminal; output into a file, or from a pipe, is captured.
+  request.console_link = console_ && !streams.out_is_file && ::isatty(fileno(streams.in)) == 1 &&
+                         ::isatty(fileno(streams.out)) == 1;
+  request.captured = !settings_.window && !request.console_link;
   request.errors_with_output = request.captured && !streams.out_is_file && same_destination(streams.out, streams.err);
   // Headless, the program's keyboard is the driver's standard input, as a host
   // program's is.
@@ -592,6 +610,15 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
     CountedInterrupts counted;
     process::ChildRun run;  // SIGTERM and SIGHUP go on to the emulator
     run.started(emulator_pid());
+    if (request.console_link) {
+      // The program's screen and keys, until it ends; then its answer, as for any.
+      const RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
+      const RelayEnd relayed = console_->relay(io, [&] {
+        return emulator_ended() || run.signal_passed_on() != 0 || interrupts > 1;
+      });
+      if (relayed.why == RelayEnd::Why::interrupted_twice) ::kill(emulator_pid(), SIGKILL);
+      if (relayed.why == RelayEnd::Why::link_lost) ::kill(emulator_pid(), SIGKILL);  // no screen, no session
+    }
     std::optional<std::chrono::steady_clock::time_point> interrupted_at;
     std::optional<std::chrono::steady_clock::time_point> short_answer_since;
     while (true) {

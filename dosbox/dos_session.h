@@ -11,11 +11,14 @@
 //   program's reach. A program whose name DOS could not tell from another file's in the
 //   working directory (TIVOR.exe beside tivor.exe) runs from such a copy too, so that
 //   the emulator runs exactly the file that was found.
-// - Headless by default (SDL's dummy drivers): standard input NUL; standard output and
-//   errors streamed to the interpreter's own as the program writes them (CR LF becomes
-//   the host's line end on a console; into a file named by a redirection the bytes go
-//   as they are). KORVANEL_DOSBOX_WINDOW=1 shows one window for the whole run instead,
-//   with the programs' input and output in it.
+// - Headless by default (SDL's dummy drivers). In a terminal (standard input and output
+//   both terminals) the program's screen and keyboard are the terminal's, live, through
+//   the console link (dos_console.asm, console_channel.h). Otherwise its keyboard is the
+//   interpreter's standard input, read as the program reads it, and its standard output
+//   and errors are streamed to the interpreter's own as the program writes them (CR LF
+//   becomes the host's line end on a console; into a file named by a redirection the
+//   bytes go as they are). KORVANEL_DOSBOX_WINDOW=1 shows one window for the whole run
+//   instead, with the programs' input and output in it.
 // - The emulator's configuration is the bridge's own (no sound, MIDI, joystick or serial
 //   ports, fastest cycles); nothing of the user's DOSBox set-up is read, but for
 //   KORVANEL_DOSBOX_CONF, loaded after it, which may not take drives C:, D: or Y:.
@@ -36,6 +39,7 @@
 #include <string>
 #include <string_view>
 
+#include "dosbox/console_channel.h"
 #include "dosbox/emulator_settings.h"
 #include "dosbox/private_folder.h"
 #include "dosbox/session_protocol.h"
@@ -83,6 +87,8 @@ class DosSession {
   std::unique_ptr<PrivateFolder> folder_;  // when it is this process's own
   std::optional<process::StartedChild> emulator_;
   pid_t borrowed_emulator_ = 0;  // the emulator of a session offered to this process
+  // The console link to the user's terminal, when the session has one.
+  std::optional<ConsoleChannel> console_;
   bool copied_ = false;  // a copy was put on D: since the last program
   unsigned char number_ = 0;
   std::chrono::steady_clock::time_point last_used_;

@@ -12,7 +12,8 @@ std::optional<std::string> request_bytes(const Request& request) {
   std::string bytes(160, '\0');
   bytes[0] = static_cast<char>(request.number);
   bytes[1] = static_cast<char>((request.captured ? 1 : 0) | (request.quit ? 2 : 0) |
-                               (request.errors_with_output ? 4 : 0) | (request.host_keyboard ? 8 : 0));
+                               (request.errors_with_output ? 4 : 0) | (request.host_keyboard ? 8 : 0) |
+                               (request.console_link ? 16 : 0));
   bytes[2] = static_cast<char>(request.drives.size());
   for (std::size_t i = 0; i < request.drives.size(); ++i) bytes[3 + i] = static_cast<char>(request.drives[i]);
   for (std::size_t i = 0; i < request.token.size(); ++i) bytes[16 + i] = static_cast<char>(request.token[i]);
@@ -43,7 +44,7 @@ std::optional<Answer> parse_answer(std::string_view record, const Request& reque
   return std::nullopt;
 }
 
-std::string configuration(std::string_view captures) {
+std::string configuration(std::string_view captures, std::string_view serial1) {
   return "[sdl]\n"
          "fullscreen=false\n"
          "[dosbox]\n"
@@ -66,7 +67,7 @@ std::string configuration(std::string_view captures) {
          "[joystick]\n"
          "joysticktype=none\n"
          "[serial]\n"
-         "serial1=disabled\n"
+         "serial1=" + (serial1.empty() ? std::string("disabled") : std::string(serial1)) + "\n"
          "serial2=disabled\n"
          "serial3=disabled\n"
          "serial4=disabled\n"
@@ -74,7 +75,7 @@ std::string configuration(std::string_view captures) {
          "ipx=false\n";
 }
 
-std::string start_batch(const std::vector<Mount>& mounts, bool window) {
+std::string start_batch(const std::vector<Mount>& mounts, bool window, bool console_link) {
   std::string batch = "@echo off\r\n";
   std::string path = "PATH=";
   for (const Mount& mount : mounts) {
@@ -87,6 +88,7 @@ std::string start_batch(const std::vector<Mount>& mounts, bool window) {
   path += path.size() > 5 ? ";Z:\\" : "Z:\\";
   batch += "set " + path + "\r\n";
   if (window) batch += "cls\r\n";
+  if (console_link) batch += "y:\\console.com\r\n";
   batch += "c:\r\n"
            "y:\\server.com\r\n"
            "exit\r\n";

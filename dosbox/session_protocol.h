@@ -22,6 +22,7 @@ struct Request {
   bool errors_with_output = false;  // both into the one file, in the order written
   bool quit = false;                // end the session instead
   bool host_keyboard = false;       // the program's keyboard reads are asked of the bridge
+  bool console_link = false;        // the program's screen and keys go through the link
   std::vector<int> drives;          // rescanned first (0 = A:), at most 13
   Token token{};
   std::string tail;          // the DOS command tail, at most 126 characters
@@ -41,8 +42,9 @@ struct Answer {
 };
 std::optional<Answer> parse_answer(std::string_view record, const Request& request);
 
-// The emulator's configuration; `captures` is the folder for any screen capture it makes.
-std::string configuration(std::string_view captures);
+// The emulator's configuration; `captures` is the folder for any screen capture it makes,
+// `serial1` the first serial port's line (disabled when empty).
+std::string configuration(std::string_view captures, std::string_view serial1 = "");
 
 // The batch file the emulator runs at its start (CR LF lines): the drives mounted, the
 // DOS PATH set to them, C: made current and the server started. In a window the screen
@@ -51,7 +53,8 @@ struct Mount {
   char drive;          // 'D'
   std::string folder;  // the host folder
 };
-std::string start_batch(const std::vector<Mount>& mounts, bool window = false);
+// With `console_link`, the console link (Y:\CONSOLE.COM) is made resident first.
+std::string start_batch(const std::vector<Mount>& mounts, bool window = false, bool console_link = false);
 
 // A user's configuration that would take a drive the bridge keeps for itself (C: the
 // working directory, D: the programs, Y: the bridge's own): the message naming the line,

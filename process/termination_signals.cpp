@@ -185,6 +185,8 @@ void ChildRun::reset_signals_in_forked_child(sigset_t to_default) const {
   ::sigprocmask(SIG_SETMASK, &mask_before_, nullptr);
 }
 
+int ChildRun::signal_passed_on() const { return passed_on; }
+
 int ChildRun::stop_passing_on() {
   const sigset_t held = termination_set();
   ::pthread_sigmask(SIG_BLOCK, &held, nullptr);

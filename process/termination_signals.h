@@ -61,6 +61,9 @@ class ChildRun {
   // process by that signal (end_by_signal).
   int stop_passing_on();
 
+  // The signal passed on to the child so far, 0 for none.
+  int signal_passed_on() const;
+
   // The child's signal dispositions and mask set as set_child_signals sets them, for a
   // child started by fork (async-signal-safe).
   void reset_signals_in_forked_child(sigset_t to_default) const;
