@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/e2e/driver_fixture.h"
+#include "tests/support/tmux.h"
 
 namespace e2e {
 namespace {
@@ -26,11 +27,13 @@ using namespace std::chrono_literals;
 #ifdef DOS_STANDIN_COM
 const char* const kDosStandinCom = DOS_STANDIN_COM;
 const char* const kDosStandinExe = DOS_STANDIN_EXE;
-const char* const kDosKeysCom = DOS_KEYS_COM;  // testtools/dos_keys.asm
+const char* const kDosKeysCom = DOS_KEYS_COM;    // testtools/dos_keys.asm
+const char* const kDosVideoCom = DOS_VIDEO_COM;  // testtools/console_video.asm
 #else
 const char* const kDosStandinCom = nullptr;
 const char* const kDosStandinExe = nullptr;
 const char* const kDosKeysCom = nullptr;
+const char* const kDosVideoCom = nullptr;
 #endif
 
 // Why the DOS runs cannot be made here, or nothing when they can.
@@ -441,6 +444,47 @@ TEST(DosPrograms, DriverAndProgramAnswerInTurnFromOneInput) {
   EXPECT_NE(result.out.find("A[my answer]"), std::string::npos) << result;
   EXPECT_NE(result.out.find("Do you wish to continue the processing? (Y/N): "), std::string::npos) << result;
   EXPECT_EQ(result.err, "");
+}
+
+// In a terminal a DOS program has the terminal as its screen and keyboard: what it
+// shows is in the pane while it waits (text written straight into video memory too,
+// which no captured output holds), the keys typed reach it (a line read, and a function
+// key through the BIOS), and its last screen stays when the route goes on.
+TEST(DosPrograms, InATerminalTheProgramHasTheScreenAndTheKeys) {
+  SKIP_WITHOUT_DOSBOX();
+  if (Tmux::binary().empty()) GTEST_SKIP() << "tmux is not installed";
+  Package dos(Programs::Host, Interpreter::BuiltIn);
+  dos.put("LANTERMO.EXE", read_file(kDosKeysCom));  // shows "A[", reads a line with AH=0Ah
+  dos.put("KELB.EXE", read_file(kDosVideoCom));     // B800h, then INT 16h AH=00h
+  const RunOptions options = dos.options("");
+  std::string unset, set;
+  for (const auto& [name, value] : options.env) (value ? set : unset) += value ? name + "=" + quoted(*value) + " " : "-u " + name + " ";
+  Tmux terminal(options.working_dir.parent_path());
+  const std::string command = "cd " + quoted(options.working_dir.string()) + " && env " + unset + set +
+                              quoted(korvanel_binary().string()) + "; echo \"[exit $?]\"; sleep 60";
+  ASSERT_EQ(terminal.command({"new-session", "-d", "-s", "t", "-x", "100", "-y", "30", command}).exit_code, 0);
+  terminal.wait_for("Enter 1,2,3, or 0:");
+  terminal.command({"send-keys", "-t", "t", "1", "Enter"});
+  terminal.wait_for("DIRECT VIDEO: press a key");  // KELB.EXE, in the new domain's steps
+  terminal.command({"send-keys", "-t", "t", "F1"});
+  terminal.wait_for("(Y/N):");
+  terminal.command({"send-keys", "-t", "t", "Y", "Enter"});
+  terminal.wait_for("A[");  // LANTERMO.EXE's screen, live, while it waits for the line
+  for (const char* key : {"B", "o", "b", "Enter"}) {
+    terminal.command({"send-keys", "-t", "t", key});
+    std::this_thread::sleep_for(100ms);  // typed, not pasted
+  }
+  const std::string screen = terminal.wait_for("[exit ");
+  // The line input's Enter returns to the line's start, as on DOS, so the answer it
+  // shows overwrites the question.
+  const std::size_t key = screen.find("scan code 3B");
+  const std::size_t prompt = screen.find("(Y/N): Y\n");
+  const std::size_t answered = screen.find("Bob]");
+  ASSERT_NE(key, std::string::npos) << screen;
+  EXPECT_NE(prompt, std::string::npos) << screen;
+  EXPECT_NE(answered, std::string::npos) << screen;
+  EXPECT_LT(key, prompt) << "the route goes on below the program's last screen:\n" << screen;
+  EXPECT_LT(prompt, answered) << screen;
 }
 
 }  // namespace
