@@ -16,12 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/e2e.h"
@@ -157,6 +156,29 @@ std::vector<std::string> emulator_windows(const std::string& display) {
   return ids;
 }
 
+// The emulators (processes named dosbox) that the driver, the leader of process group
+// `group`, started or that run in its group.
+std::vector<pid_t> emulators_in(pid_t group) {
+  std::vector<pid_t> emulators;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;  // ended meanwhile
+    // "pid (comm) state ppid pgrp ...": the command's name may hold blanks and parentheses.
+    const std::size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t parent = 0, process_group = 0;
+    rest >> state >> parent >> process_group;
+    if (line.substr(open + 1, close - open - 1) == "dosbox" && (parent == group || process_group == group))
+      emulators.push_back(std::stoi(name));
+  }
+  return emulators;
+}
+
 void type_key(const std::string& display, const std::string& window, const std::string& key) {
   output_of({"xdotool", "windowfocus", "--sync", window}, display);
   output_of({"xdotool", "key", key}, display);
@@ -264,17 +286,34 @@ TEST(DosWindow, OneWindowForTheRouteShowingTheProgramsScreenAndTakingItsKeys) {
   options.stdin_bytes = "1\nY\n";
   options.timeout = 120s;
 
+  // The window's id alone would not tell two emulators apart: the X server gives a new
+  // client the place, and so the ids, of one that left.
+  std::set<pid_t> emulators_seen;
   std::set<std::string> windows_seen;
   std::size_t most_at_once = 0;
   int samples = 0;
   std::optional<Picture> first_wait, second_wait;
+  // What the run waits for, in turn; a stage that does not end within the limit ends
+  // the run, and so does a second emulator.
   enum class Stage { BeforeFirst, FirstWaits, BeforeSecond, SecondWaits, Done } stage = Stage::BeforeFirst;
+  const char* const kWaitingFor[] = {"the three programs before KELB.EXE", "KELB.EXE's screen",
+                                     "the key to reach KELB.EXE and eight programs more", "ZINFOL.EXE", ""};
   std::chrono::steady_clock::time_point stage_since = std::chrono::steady_clock::now();
   const auto next = [&](Stage to) {
     stage = to;
     stage_since = std::chrono::steady_clock::now();
   };
-  options.while_running = [&](pid_t) {
+  std::string gave_up;
+  const auto give_up = [&](pid_t group, const std::string& why) {
+    gave_up = why;
+    ::kill(-group, SIGKILL);
+    return true;
+  };
+  options.while_running = [&](pid_t group) {
+    for (const pid_t emulator : emulators_in(group)) emulators_seen.insert(emulator);
+    if (emulators_seen.size() > 1) return give_up(group, "a second emulator started");
+    if (stage != Stage::Done && std::chrono::steady_clock::now() - stage_since > 30s)
+      return give_up(group, std::string("waited in vain for ") + kWaitingFor[static_cast<int>(stage)]);
     const std::vector<std::string> windows = emulator_windows(display.name());
     ++samples;
     windows_seen.insert(windows.begin(), windows.end());
@@ -283,23 +322,21 @@ TEST(DosWindow, OneWindowForTheRouteShowingTheProgramsScreenAndTakingItsKeys) {
     const std::string& window = windows.front();
     const std::size_t logged = log_names(work / "standin.log").size();
     const std::string keys = fs::exists(work / "WINDOW.LOG") ? read_file(work / "WINDOW.LOG") : "";
-    const bool stage_too_long = std::chrono::steady_clock::now() - stage_since > 20s;
     switch (stage) {
-      case Stage::BeforeFirst:  // TIVOR, MELDOR, TIVOR ran: KELB comes
+      case Stage::BeforeFirst:  // TIVOR, MELDOR, TIVOR
         if (logged == 3) next(Stage::FirstWaits);
         break;
       case Stage::FirstWaits:
-        // Painted and shown once the block is whole; a picture may catch it half way.
+        // Painted and shown once its line is there; a picture may catch the block half way.
         first_wait = screenshot(display.name(), window);
-        if ((first_wait && spread_of(*first_wait, magenta).count > 0 &&
-             spread_of(*first_wait, lit_not_magenta).count > 0) ||
-            stage_too_long) {
+        if (first_wait && spread_of(*first_wait, magenta).count > 0 &&
+            spread_of(*first_wait, lit_not_magenta).count > 0) {
           type_key(display.name(), window, "a");
           next(Stage::BeforeSecond);
         }
         break;
-      case Stage::BeforeSecond:  // eight stand-ins after KELB: ZINFOL comes
-        if ((keys == "a" && logged == 11) || stage_too_long) next(Stage::SecondWaits);
+      case Stage::BeforeSecond:  // MELDOR ... BRONSIL
+        if (keys == "a" && logged == 11) next(Stage::SecondWaits);
         break;
       case Stage::SecondWaits:
         if (std::chrono::steady_clock::now() - stage_since < 500ms) break;
@@ -314,6 +351,7 @@ TEST(DosWindow, OneWindowForTheRouteShowingTheProgramsScreenAndTakingItsKeys) {
   };
   const RunResult result = run(options);
   const std::vector<std::string> left_open = emulator_windows(display.name());
+  ASSERT_EQ(gave_up, "") << "the run was ended early";
 
   ASSERT_TRUE(result.exited()) << result;
   EXPECT_EQ(result.exit_code, 0) << result;
@@ -328,7 +366,8 @@ TEST(DosWindow, OneWindowForTheRouteShowingTheProgramsScreenAndTakingItsKeys) {
   EXPECT_EQ(result.err, "");
 
   EXPECT_GT(samples, 10);
-  EXPECT_EQ(windows_seen.size(), 1u) << "one window for the whole run";
+  EXPECT_EQ(emulators_seen.size(), 1u) << "one emulator, and so one window, for the whole run";
+  EXPECT_EQ(windows_seen.size(), 1u);
   EXPECT_EQ(most_at_once, 1u);
   EXPECT_EQ(left_open, std::vector<std::string>{}) << "the emulator outlived the run";
 
