@@ -375,6 +375,26 @@ unhook:
 unhooked:
         ret
 
+; The registers the keyboard hooks keep for their caller (all but AX and the flags).
+%macro save_registers 0
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+%endmacro
+%macro restore_registers 0
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+%endmacro
+
 ; DOS itself, past the hook.
 %macro dos 0
         pushf
@@ -456,27 +476,7 @@ hook_read_handle:
 
 ; One character: AL.
 hook_character:
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
-        mov al, 'C'
-        mov cx, 1
-        call ask_host
-        mov al, 1Ah
-        jcxz .got
-        mov al, [cs:key_answer]
-.got:
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
+        call host_character
         iret
 
 ; AH=06h: output for DL other than FFh; input without waiting, ZF set for none.
@@ -508,28 +508,8 @@ bios_keyboard_hook:
         je .peek
         jmp far [cs:old_int16]
 .read:
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
-        mov al, 'C'
-        mov cx, 1
-        call ask_host
-        mov al, 1Ah
-        jcxz .got
-        mov al, [cs:key_answer]
-.got:
+        call host_character
         xor ah, ah
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
         iret
 .peek:
         call key_waiting
@@ -555,13 +535,7 @@ hook_status:
 
 ; AL = FFh when the host has a character for the program (at key_answer + 1), else 0.
 key_waiting:
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
+        save_registers
         mov al, 'P'
         mov cx, 1
         call ask_host
@@ -571,13 +545,20 @@ key_waiting:
         je .done
         mov al, 0FFh
 .done:
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
+        restore_registers
+        ret
+
+; AL = one character from the host (Ctrl-Z at the end of its input).
+host_character:
+        save_registers
+        mov al, 'C'
+        mov cx, 1
+        call ask_host
+        mov al, 1Ah
+        jcxz .got
+        mov al, [cs:key_answer]
+.got:
+        restore_registers
         ret
 
 ; AH=0Ah: a line into the caller's buffer at DS:DX (its size, the count, the line, CR).

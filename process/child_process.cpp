@@ -11,18 +11,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "process/process.h"
 #include "process/termination_signals.h"
 
 extern char** environ;
 
 namespace process {
 namespace {
-
-int exit_word(int wait_status) {
-  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-  const int signal_number = WTERMSIG(wait_status) & 0xFF;
-  return (signal_number == SIGINT ? 0x100 : 0x200) | signal_number;
-}
 
 // In the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void exec_in_child(const ChildCommand& command, char* const* arguments, char* const* environment,

@@ -14,15 +14,12 @@
 extern char** environ;
 
 namespace process {
-namespace {
 
 int exit_word(int wait_status) {
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
   const int signal_number = WTERMSIG(wait_status) & 0xFF;
   return (signal_number == SIGINT ? 0x100 : 0x200) | signal_number;
 }
-
-}  // namespace
 
 int spawn_and_wait(const std::string& program, const std::vector<std::string>& argv) {
   return spawn_and_wait(program, argv, stdout, stderr);

@@ -33,6 +33,9 @@ struct ChildSetup {
 int spawn_and_wait(const std::string& program, const std::vector<std::string>& argv,
                    const ChildSetup& setup);
 
+// A wait status as the DOS exit word spawn_and_wait returns.
+int exit_word(int wait_status);
+
 // True when `path` names a regular file that this process may execute.
 bool is_executable_file(const std::string& path);
 
