@@ -174,7 +174,9 @@ stage_full() {
   step configure cmake -S . -B build "${native_options[@]}" \
        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=OFF || return
   step build cmake --build build -j"$jobs" || return
-  run_tests tests build tests.log --timeout 300
+  # The end-to-end tests wait on the programs they start a good part of the time: one
+  # job more than there are processors keeps the processors busy.
+  test_jobs=$((jobs + 1)) run_tests tests build tests.log --timeout 300
 }
 
 # The tests again; no benchmarks, which measure speed and would say nothing more here.
@@ -203,17 +205,17 @@ stage_aarch64() {
        -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$aarch64_gtest" -DKORVANEL_BENCH=OFF || return
   step 'build (cross)' cmake --build build-aarch64 -j"$jobs" || return
   # The unit tests under the emulator (the build's CMAKE_CROSSCOMPILING_EMULATOR). Left to
-  # the native run: those that start a program of their own build, since qemu-user does
-  # not carry an exec of another aarch64 program (that needs binfmt_misc), and the death
-  # tests, whose forked child spins without end under qemu 7.2 (seen here).
+  # the native run: the suites that start a program of their own build, since qemu-user
+  # does not carry an exec of another aarch64 program (that needs binfmt_misc), and the
+  # death tests, whose forked child spins without end under qemu 7.2 (seen here).
+  local starts_own_programs='KcmdProgram|SpawnAndWait|ProgramStart|ConsoleLink'
   run_tests 'unit tests (qemu)' build-aarch64 tests.log --timeout 300 \
-       -E '\.(KcmdProgram|SpawnAndWait|ProgramStart)\.|DeathTest\.'
+       -E "\\.($starts_own_programs)\\.|DeathTest\\."
   # The end-to-end tests in the native build, starting the aarch64 driver and kcmd
   # through the emulator (built already when the full stage ran).
   step 'configure (native)' cmake -S . -B build "${native_options[@]}" || return
   step 'build (e2e, native)' cmake --build build -j"$jobs" --target e2e_target_tests || return
-  # Their programs under the emulator wait on the ones they start, natively, a good part
-  # of the time: one job more than there are processors keeps the processors busy.
+  # Their programs under the emulator wait on the ones they start, natively, as well.
   test_jobs=$((jobs + 1)) KORVANEL_E2E_TARGET_TESTS=1 \
     run_tests 'e2e tests (qemu)' build tests-aarch64.log --timeout 900 -R '^e2e-target\.'
 }
