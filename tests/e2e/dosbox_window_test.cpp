@@ -392,5 +392,35 @@ TEST(DosWindow, OneWindowForTheRouteShowingTheProgramsScreenAndTakingItsKeys) {
   EXPECT_EQ(changed.count, 0) << "the first program's screen did not stay: " << changed;
 }
 
+// In the window a program's output goes to the window, but output the command sends
+// into a file still goes into the file, as it does headless.
+TEST(DosWindow, OutputIntoAFileGoesIntoTheFile) {
+  if (const std::string missing = missing_for_window(); !missing.empty()) GTEST_SKIP() << missing;
+  const VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  ScratchDir scratch;
+  const fs::path work = scratch / "work";
+  fs::create_directories(work);
+  fs::copy_file(kDosStandinCom, work / "MELDOR.EXE");
+  write_scenario(work, "MELDOR.EXE * print written into the file\n");
+  write_file(work / "standin.log", "");
+  RunOptions options;
+  options.program = kcmd_binary();
+  options.args = {"/c", "MELDOR.EXE 01 > OUT.TXT"};
+  options.working_dir = work;
+  options.env["TMPDIR"] = (scratch / "tmp").string();
+  fs::create_directories(scratch / "tmp");
+  options.env["DISPLAY"] = display.name();
+  options.env["KORVANEL_DOSBOX_WINDOW"] = "1";
+  for (const char* unset : {"KORVANEL_DOSBOX", "KORVANEL_DOSBOX_CONF", "COMSPEC", "XAUTHORITY"})
+    options.env[unset] = std::nullopt;
+  options.timeout = 60s;
+  const RunResult result = run(options);
+  ASSERT_TRUE(result.exited()) << result;
+  EXPECT_EQ(result.exit_code, 0) << result;
+  EXPECT_EQ(read_file(work / "OUT.TXT"), "written into the file\r\n");
+  EXPECT_EQ(result.out, "");
+}
+
 }  // namespace
 }  // namespace e2e
