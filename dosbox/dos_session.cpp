@@ -569,7 +569,8 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   // are the terminal; output into a file, or from a pipe, is captured.
   request.console_link = console_ && !streams.out_is_file && ::isatty(fileno(streams.in)) == 1 &&
                          ::isatty(fileno(streams.out)) == 1;
-  request.captured = !settings_.window && !request.console_link;
+  // In a window too: output the command sends into a file goes into the file.
+  request.captured = (!settings_.window || streams.out_is_file) && !request.console_link;
   request.errors_with_output = request.captured && !streams.out_is_file && same_destination(streams.out, streams.err);
   // Headless, the program's keyboard is the driver's standard input, as a host
   // program's is.
