@@ -422,5 +422,33 @@ TEST(DosWindow, OutputIntoAFileGoesIntoTheFile) {
   EXPECT_EQ(result.out, "");
 }
 
+// A window asked for where there is no display: SDL would draw the screen as letters
+// into the user's terminal, wiping it, and the program's output would be lost; the
+// programs run headless instead.
+TEST(DosWindow, WithoutADisplayTheProgramsRunHeadless) {
+  if (const std::string missing = missing_for_window(); !missing.empty()) GTEST_SKIP() << missing;
+  ScratchDir scratch;
+  const fs::path work = scratch / "work";
+  fs::create_directories(work);
+  fs::create_directories(scratch / "tmp");
+  fs::copy_file(kDosStandinCom, work / "MELDOR.EXE");
+  write_scenario(work, "MELDOR.EXE * print shown on the console\n");
+  write_file(work / "standin.log", "");
+  RunOptions options;
+  options.program = kcmd_binary();
+  options.args = {"/c", "MELDOR.EXE 01"};
+  options.working_dir = work;
+  options.env["TMPDIR"] = (scratch / "tmp").string();
+  options.env["KORVANEL_DOSBOX_WINDOW"] = "1";
+  for (const char* unset : {"DISPLAY", "KORVANEL_DOSBOX", "KORVANEL_DOSBOX_CONF", "COMSPEC", "XAUTHORITY"})
+    options.env[unset] = std::nullopt;
+  options.timeout = 60s;
+  const RunResult result = run(options);
+  ASSERT_TRUE(result.exited()) << result;
+  EXPECT_EQ(result.exit_code, 0) << result;
+  EXPECT_EQ(result.out, "shown on the console\n");
+  EXPECT_EQ(result.err, "");
+}
+
 }  // namespace
 }  // namespace e2e
