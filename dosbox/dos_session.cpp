@@ -297,7 +297,11 @@ bool process_runs(pid_t pid) {
 
 }  // namespace
 
-DosSession::DosSession(EmulatorSettings settings, bool offered) : settings_(std::move(settings)), offered_(offered) {}
+DosSession::DosSession(EmulatorSettings settings, bool offered) : settings_(std::move(settings)), offered_(offered) {
+  // A window needs a display: without one SDL would draw the screen as letters into the
+  // terminal, and the programs' output would be lost.
+  if (settings_.display.empty()) settings_.window = false;
+}
 
 DosSession::~DosSession() { end(); }
 
