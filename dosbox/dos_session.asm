@@ -131,7 +131,20 @@ keep_handle:
         ret
 
 run_request:
-        ; Empty the cache of every drive named, then start on C:\.
+        ; Empty the cache of every drive named, then start on C:\. RESCAN says so on its
+        ; standard output, which is NUL meanwhile: in a window it would be the screen,
+        ; where it would scroll away what the last program left.
+        mov dx, nul_name
+        mov ax, 3D01h
+        int 21h
+        jc rescan_all
+        mov bx, ax
+        mov cx, 1
+        mov ah, 46h
+        int 21h
+        mov ah, 3Eh
+        int 21h
+rescan_all:
         xor ch, ch
         mov cl, [request + 2]
         mov si, request + 3
@@ -157,6 +170,10 @@ rescan_next:
         dec cx
         jmp rescan_next
 rescanned:
+        mov bx, [saved_out]
+        mov cx, 1
+        mov ah, 46h
+        int 21h
         mov dl, 2
         mov ah, 0Eh
         int 21h
