@@ -698,9 +698,10 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
     return 0x100 | SIGINT;
   }
   const std::string log = read_small_file(root_ / "dosbox.log", 4096);
-  why = emulator_status == -1 ? std::string("ended without running it")
+  // Whether the program had started, the emulator cannot say: it ended first.
+  why = emulator_status == -1 ? std::string("ended before the program did")
         : emulator_status > 0xFF ? "was ended by signal " + std::to_string(emulator_status & 0xFF)
-                                 : "ended with status " + std::to_string(emulator_status) + " without running it";
+                                 : "ended with status " + std::to_string(emulator_status) + " before the program did";
   why += disk_state(root_);
   if (not_run) *not_run = "DOSBox " + why;
   process::fail(streams, emulator_failed(command_word, why));

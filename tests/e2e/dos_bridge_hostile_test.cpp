@@ -247,12 +247,12 @@ TEST(HostileEmulator, FailuresAreReportedSignalsActedOnNothingLeft) {
       {"answers just as SIGTERM comes", "answer+TERM", "1\nY\n", Act::Nothing, -1, SIGTERM, "", "", first, "", 100},
       {"answers just as SIGHUP comes", "answer+HUP", "1\nY\n", Act::Nothing, -1, SIGHUP, "", "", first, "", 20},
       {"ends with status 0 without answering", "exit0", "0\n", Act::Nothing, 0, 0, prompt_output(),
-       both_failed("ended with status 0 without running it", "dosbox stand-in: exit0\n"), both,
-       not_run + "ended with status 0 without running it"},
+       both_failed("ended with status 0 before the program did", "dosbox stand-in: exit0\n"), both,
+       not_run + "ended with status 0 before the program did"},
       {"dies by SIGABRT", "abort", "0\n", Act::Nothing, 0, 0, prompt_output(),
        both_failed("was ended by signal 6", "dosbox stand-in: abort\n"), both, not_run + "was ended by signal 6"},
       {"is /bin/true", nullptr, "0\n", Act::Nothing, 0, 0, prompt_output(),
-       both_failed("ended with status 0 without running it", ""), {}, not_run + "ended with status 0 without running it"},
+       both_failed("ended with status 0 before the program did", ""), {}, not_run + "ended with status 0 before the program did"},
       // A status file without the request's token is what a DOS program can write: not
       // taken, the driver waits for the real answer (until SIGTERM here).
       {"an answer without the token", "forge", "1\nY\n", Act::TermOnceForged, -1, SIGTERM, "", "", first, ""},
@@ -456,7 +456,7 @@ TEST(DosBridgeHostile, ProgramsAndSettingsReachNothingButTheirOwn) {
     write_file(file, kTinyDosProgram);
     fs::permissions(file, fs::perms(0755));
   };
-  const std::string exited = "ended with status 0 without running it";
+  const std::string exited = "ended with status 0 before the program did";
   const DosboxRow rows[] = {
       // D: holds the copies of the PATH programs: what a program does there stays in the
       // private folder (MELDOR.EXE sees what TIVOR.EXE wrote), and no other drive is a
