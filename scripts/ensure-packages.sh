@@ -5,15 +5,15 @@
 #   scripts/ensure-packages.sh demo      scripts/demo.sh: cmake, g++ and make
 #   scripts/ensure-packages.sh demo-dos  scripts/demo.sh dos: the same, dosbox and nasm
 #
-# "all" is the compilers, Ninja and the test libraries, GNU Fortran (the number oracle), tmux (the
-# terminal test), dosbox and nasm (real DOS programs in the emulator), MPFR (the
-# portable extended-precision arithmetic), the aarch64 cross compiler with qemu-user
-# and the aarch64 MPFR (the tests on a second CPU; this adds the arm64 architecture to
-# dpkg), groff and man-db (the manual pages) and GNU time (peak memory of the
-# hostile-input tests), Xvfb, xdotool and ImageMagick (the emulator's window on an X
-# server of its own: its windows listed, keys typed into it, its picture taken). The
-# demo groups look for their programs on PATH, so they need nothing installed where
-# those are already there, on any system.
+# "all" is the compilers, Ninja and the test libraries, GNU Fortran (the number
+# oracle), tmux (the terminal test), dosbox and nasm (real DOS programs in the
+# emulator), MPFR (the portable extended-precision arithmetic), the aarch64 cross
+# compiler with qemu-user and the aarch64 MPFR and GoogleTest (the tests on a second
+# CPU; this adds the arm64 architecture to dpkg), groff and man-db (the manual pages)
+# and GNU time (peak memory of the hostile-input tests), Xvfb, xdotool and ImageMagick
+# (the emulator's window on an X server of its own: its windows listed, keys typed into
+# it, its picture taken). The demo groups look for their programs on PATH, so they need
+# nothing installed where those are already there, on any system.
 set -euo pipefail
 group=${1:-all}
 sudo_cmd=()
@@ -50,7 +50,7 @@ esac
 native=$(dpkg --print-architecture)
 needed=(cmake g++ make ninja-build libgtest-dev googletest libbenchmark-dev gfortran tmux
         dosbox nasm "libmpfr-dev:$native" "libgmp-dev:$native"
-        g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 libgmp-dev:arm64
+        g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 libgmp-dev:arm64 libgtest-dev:arm64
         groff man-db time xvfb xdotool imagemagick)
 # The aarch64 libraries come by multiarch.
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then

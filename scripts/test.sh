@@ -180,29 +180,21 @@ stage_full() {
 }
 
 # The tests again; no benchmarks, which measure speed and would say nothing more here.
+# Line tables are all the debug information the sanitizers' reports use (file and line);
+# the whole of it would cost a sixth more compiling.
 stage_sanitize() {
-  step configure cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVANEL_SANITIZE=ON \
-       -DKORVANEL_BENCH=OFF || return
+  step configure cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+       -DKORVANEL_SANITIZE=ON -DKORVANEL_BENCH=OFF || return
   step build cmake --build build-sanitize -j"$jobs" || return
   run_tests tests build-sanitize tests.log --timeout 600
 }
 
-# GoogleTest for aarch64, built once from the sources Debian's googletest package ships
-# (without GoogleMock, which no test uses).
-aarch64_gtest=$PWD/build-aarch64-gtest/installed
+# GoogleTest for aarch64 is Debian's own (libgtest-dev:arm64, by multiarch).
 aarch64_toolchain=$PWD/cmake/aarch64-linux-gnu.cmake
-build_aarch64_gtest() {
-  cmake -S /usr/src/googletest -B build-aarch64-gtest -DCMAKE_TOOLCHAIN_FILE="$aarch64_toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$aarch64_gtest" -DBUILD_GMOCK=OFF &&
-    cmake --build build-aarch64-gtest -j"$jobs" && cmake --install build-aarch64-gtest
-}
 
 stage_aarch64() {
-  if [ ! -f "$aarch64_gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
-    step 'GoogleTest (cross)' build_aarch64_gtest || return
-  fi
   step 'configure (cross)' cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$aarch64_toolchain" \
-       -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$aarch64_gtest" -DKORVANEL_BENCH=OFF || return
+       -DCMAKE_BUILD_TYPE=Release -DKORVANEL_BENCH=OFF || return
   step 'build (cross)' cmake --build build-aarch64 -j"$jobs" || return
   # The unit tests under the emulator (the build's CMAKE_CROSSCOMPILING_EMULATOR). Left to
   # the native run: the suites that start a program of their own build, since qemu-user
