@@ -41,9 +41,9 @@
 ; which the server deletes once read. At the end of the input the answer
 ; to "C" is Ctrl-Z and to "L" nothing, DOS's end of file.
 ;
-; Between requests the server polls: at full speed for a second after a program ended
-; (the driver's next program is usually at hand), then once a timer tick, halting in
-; between so that the emulator uses no processor time. After two minutes without a
+; Between requests the server polls: every millisecond for a second after a program
+; ended (the driver's next program is usually at hand), then once a timer tick, halting
+; in between so that the emulator uses no processor time. After two minutes without a
 ; request it ends the session by itself, so that an emulator whose driver was killed
 ; does not stay behind.
 
@@ -109,14 +109,33 @@ no_request:
         cmp dx, idle_ticks
         jae finish
         cmp dx, busy_ticks
-        jb poll
+        jb .soon
         sti
         hlt
+        jmp poll
+.soon:
+        call pause
         jmp poll
 
 finish:
         mov ax, 4C00h
         int 21h
+
+; About a millisecond, halted (the BIOS wait, on the real-time clock's interrupt). A
+; loop that asks DOS for a file without pause would take the emulator's host time
+; with few instructions, and DOSBox's cycles=max, which sets the instructions per
+; millisecond by what the emulated code has cost, would then run every program after
+; it slowly until it found out again, the console link's serial line the most.
+pause:
+        push cx
+        push dx
+        xor cx, cx
+        mov dx, 1000
+        mov ah, 86h
+        int 15h
+        pop dx
+        pop cx
+        ret
 
 note_time:
         mov ah, 0
@@ -678,9 +697,12 @@ ask_host:
         int 1Ah
         sub dx, [key_since]
         cmp dx, busy_ticks
-        jb .poll
+        jb .soon
         sti
         hlt
+        jmp .poll
+.soon:
+        call pause
         jmp .poll
 .answered:
         mov bx, ax

@@ -178,6 +178,31 @@ TEST_F(ConsoleLink, EveryWayOfReadingTheKeyboardGetsTheKeys) {
       << screen;
 }
 
+// Through the session the driver keeps (its server starts the program): lines pasted
+// at once, not typed, reach both line reads whole, also when the first came a while
+// after the question. The server's wait for its next request once took the emulator's
+// host time with few instructions, after which DOSBox's cycles=max ran the program so
+// slowly that the keys came one a tick and the serial line's receiver overran.
+TEST_F(ConsoleLink, PastedLinesReachEachLineReadThroughTheSession) {
+  fs::copy_file(program("console_ask"), scratch_.path() / "ASK.COM");
+  Pane pane(scratch_.path(), "cd " + shell_quoted(scratch_.path().string()) + " && TMPDIR=" +
+                                 shell_quoted(scratch_.path().string()) + " " + shell_quoted(KCMD_BINARY) +
+                                 " /c ASK");
+  pane.wait_for("What is your name?");
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // a user reading the question
+  pane.keys("'first name' Enter");
+  pane.wait_for("And again:");
+  pane.keys("'second line' Enter");
+  // Keys that take a timer tick each are keys stuck, and some are then lost: the line
+  // is all there within seconds or not at all.
+  pane.wait_for("Read 13 bytes.", std::chrono::seconds(3));
+  const std::string screen = pane.wait_for("[exit ");
+  EXPECT_NE(screen.find("What is your name? first name\nHello, first name!\nAnd again: second line\n"
+                        "Read 13 bytes.\n"),
+            std::string::npos)
+      << screen;
+}
+
 TEST_F(ConsoleLink, CtrlCAtALineReadEndsTheProgramAsDosDoes) {
   Pane pane(scratch_.path(), run_command("console_ask"));
   pane.wait_for("What is your name?");
