@@ -21,8 +21,9 @@ namespace dosbox {
 
 std::string console_serial_line(int port) {
   // transparent:1: the bytes as they are, no line-state messages of the emulator's own;
-  // txdelay:2: what the UART sent goes to the socket after 2 ms, not 12.
-  return "serial1=nullmodem server:127.0.0.1 port:" + std::to_string(port) + " transparent:1 txdelay:2";
+  // txdelay:0: each byte the UART sent goes to the socket at once, not gathered for 12 ms
+  // (the end of a program waits for its last bytes).
+  return "serial1=nullmodem server:127.0.0.1 port:" + std::to_string(port) + " transparent:1 txdelay:0";
 }
 
 // ---------------------------------------------------------------- the link's messages

@@ -326,7 +326,7 @@ TEST(ConsoleChannel, ListensOnTheLoopbackAddressOnly) {
   ASSERT_TRUE(channel);
   EXPECT_GT(channel->port(), 0);
   EXPECT_EQ(console_serial_line(channel->port()),
-            "serial1=nullmodem server:127.0.0.1 port:" + std::to_string(channel->port()) + " transparent:1 txdelay:2");
+            "serial1=nullmodem server:127.0.0.1 port:" + std::to_string(channel->port()) + " transparent:1 txdelay:0");
   EXPECT_FALSE(channel->accept(std::chrono::milliseconds(1)));
 }
 
