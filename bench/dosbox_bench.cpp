@@ -12,16 +12,22 @@
 // (c) the same route 1 with the emulator's window (KORVANEL_DOSBOX_WINDOW=1) on an X
 //     server of its own (Xvfb, when installed) against route 1 headless, by turns.
 //
+// (d) route 1 as (b), the driver's standard input and output a terminal (a pty, answered
+//     at its prompts), so that the programs' screens and keys go through the console
+//     link, each program printing a line, against the same batch file.
+//
 // Each ratio is a ratio of medians; the figures go to scripts/bench.sh (bench/figures.h).
 // Usage: bench_dosbox [repeats of (a), default 10] [repeats of (b) and (c), default 3]
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +91,56 @@ void reset_work(const fs::path& work) {
   fs::create_directories(work / "DOC");
   std::ofstream(work / "standin.scn") << "LANTERMO.EXE * touch DOMAIN.AUX\nDOSKAL.EXE * touch CRTEZ.AUX\n";
   std::ofstream(work / "standin.log");
+}
+
+// Starts argv in `dir` with a pty (100 x 30) as its terminal, writes each answer once
+// its prompt was shown, throws the rest of the output away; returns the seconds until
+// it ended.
+double run_on_terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& answers) {
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  winsize size{30, 100, 0, 0};
+  int master = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) {
+    std::perror("forkpty");
+    std::exit(2);
+  }
+  if (pid == 0) {
+    if (chdir(dir.c_str()) == 0) execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  std::string shown;
+  std::size_t next = 0, searched = 0;
+  char buffer[4096];
+  while (true) {
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // EIO: the terminal's last holder ended
+    shown.append(buffer, static_cast<std::size_t>(got));
+    if (next < answers.size()) {
+      const std::size_t at = shown.find(answers[next].first, searched);
+      if (at != std::string::npos) {
+        searched = at + answers[next].first.size();
+        const std::string& answer = answers[next++].second;
+        if (write(master, answer.data(), answer.size()) < 0) break;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  if (status != 0 || next != answers.size()) {
+    std::fprintf(stderr, "%s on a terminal ended with status %d after %zu answers:\n%s\n", args[0], status, next,
+                 shown.substr(shown.size() > 2000 ? shown.size() - 2000 : 0).c_str());
+    std::exit(2);
+  }
+  return seconds_since(start);
 }
 
 // Starts Xvfb on a display number it picks free; returns its pid and sets `display`
@@ -226,6 +282,35 @@ int main(int argc, char** argv) {
   } else {
     std::printf("(c) no Xvfb: route 1 in the window not measured (scripts/ensure-packages.sh installs it)\n");
   }
+
+  // (d) Route 1 in a terminal, each program showing a line on its screen.
+  const auto reset_printing = [&] {
+    reset_work(work);
+    std::ofstream scenario(work / "standin.scn", std::ios::app);
+    for (const char* name : kSiblings) scenario << name << " * print " << name << " ran\n";
+  };
+  std::vector<std::string> terminal_env = driver_env;
+  terminal_env.push_back("TERM=xterm");
+  const std::vector<std::pair<std::string, std::string>> answers = {{"Enter 1,2,3, or 0:", "1\r"},
+                                                                    {"(Y/N):", "Y\r"}};
+  std::vector<double> linked, batched;
+  for (int i = 0; i < route_repeats; ++i) {
+    reset_printing();
+    linked.push_back(run_on_terminal({KORVANEL_BINARY}, terminal_env, work, answers));
+    const std::size_t started = log_lines(work);
+    reset_printing();
+    batched.push_back(run_timed(bare("call D:\\ROUTE1.BAT"), bare_env, work));
+    if (started != std::size(kRoute1Programs) || log_lines(work) != started) {
+      std::fprintf(stderr, "route 1 in a terminal started %zu programs, the session %zu; expected %zu\n", started,
+                   log_lines(work), std::size(kRoute1Programs));
+      return 2;
+    }
+  }
+  const double live = median(linked) / median(batched);
+  std::printf("(d) route 1 in a terminal (the console link): %.2f s; one emulator session from a batch "
+              "file: %.2f s; ratio %.2f (goal <= 1.1)\n",
+              median(linked), median(batched), live);
+  bench::print_figure("dos_route1_terminal_over_one_session", live);
   fs::remove_all(root);
   return 0;
 }
