@@ -372,6 +372,11 @@ TEST(HostileEmulator, EmulatorOfADriverKilledOutrightEndsAndItsFolderGoes) {
 // and nothing of the bridge is left behind. (Below 6 the driver's own files may find no
 // descriptor either, depending on what the test runner leaves open.)
 TEST(HostileEmulator, FewFileDescriptorsGiveAMessageAndLeaveNothing) {
+#if defined(KORVANEL_E2E_CROSS_BUILD)
+  GTEST_SKIP() << "qemu-user itself needs more file descriptors than the limits tried leave";
+#elif defined(KORVANEL_PROGRAMS_SANITIZED)
+  GTEST_SKIP() << "the sanitizers' own checks need file descriptors (their reports are then false)";
+#endif
   for (int limit = 6; limit <= 8; ++limit) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
     Package package(kTinyDosProgram);

@@ -160,7 +160,10 @@ TEST(TraceFile, AWriteThatFailsGivesOneWarningAndTheRunGoesOn) {
 
   expect_same_run_but_the_warning(traced, plain, warning(trace.string(), "File too large"));
   EXPECT_EQ(fs::file_size(trace), kLimitBytes);
-  EXPECT_TRUE(read_file(trace).starts_with("  0.000 start    korvanel "));
+  // The trace's first line, whatever its time (a loaded machine may take a millisecond).
+  const std::string first = read_file(trace).substr(0, 26);
+  EXPECT_EQ(first.substr(0, 4), "  0.") << first;
+  EXPECT_EQ(first.substr(7), " start    korvanel ") << first;
   EXPECT_EQ(read_file(run.work() / "NOTES.TXT"), kNotes);
 }
 
