@@ -41,9 +41,9 @@
 ; which the server deletes once read. At the end of the input the answer
 ; to "C" is Ctrl-Z and to "L" nothing, DOS's end of file.
 ;
-; Between requests the server polls: every millisecond for a second after a program
-; ended (the driver's next program is usually at hand), then once a timer tick, halting
-; in between so that the emulator uses no processor time. After two minutes without a
+; Between requests the server polls: about every millisecond for a second after a
+; program ended (the driver's next program is usually at hand), then once a timer tick,
+; halting in between so that the emulator uses no processor time. After two minutes without a
 ; request it ends the session by itself, so that an emulator whose driver was killed
 ; does not stay behind.
 
@@ -121,7 +121,8 @@ finish:
         mov ax, 4C00h
         int 21h
 
-; About a millisecond, halted (the BIOS wait, on the real-time clock's interrupt). A
+; Until the real-time clock's next interrupt, under a millisecond, halted (the BIOS
+; wait of a microsecond, which the clock's interrupt at 1024 Hz ends). A
 ; loop that asks DOS for a file without pause would take the emulator's host time
 ; with few instructions, and DOSBox's cycles=max, which sets the instructions per
 ; millisecond by what the emulated code has cost, would then run every program after
@@ -130,7 +131,7 @@ pause:
         push cx
         push dx
         xor cx, cx
-        mov dx, 1000
+        mov dx, 1
         mov ah, 86h
         int 15h
         pop dx
