@@ -48,7 +48,7 @@ esac
 
 # A library installed for two architectures must be asked for with its own.
 native=$(dpkg --print-architecture)
-needed=(cmake g++ make ninja-build libgtest-dev googletest libbenchmark-dev gfortran tmux
+needed=(cmake g++ make ninja-build "libgtest-dev:$native" googletest libbenchmark-dev gfortran tmux
         dosbox nasm "libmpfr-dev:$native" "libgmp-dev:$native"
         g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 libgmp-dev:arm64 libgtest-dev:arm64
         groff man-db time xvfb xdotool imagemagick)
