@@ -41,9 +41,10 @@
 ; which the server deletes once read. At the end of the input the answer
 ; to "C" is Ctrl-Z and to "L" nothing, DOS's end of file.
 ;
-; Between requests the server polls: about every millisecond for a second after a
-; program ended (the driver's next program is usually at hand), then once a timer tick,
-; halting in between so that the emulator uses no processor time. After two minutes without a
+; Between requests the server polls: at full speed (about every millisecond with the
+; console link) for a second after a program ended (the driver's next program is usually
+; at hand), then once a timer tick, halting in between so that the emulator uses no
+; processor time. After two minutes without a
 ; request it ends the session by itself, so that an emulator whose driver was killed
 ; does not stay behind.
 
@@ -68,6 +69,14 @@ start:
         mov bx, 2
         call keep_handle
         mov [saved_err], ax
+        mov ax, 0D400h          ; the console link resident: its serial line needs the pause
+        int 2Fh
+        cmp al, 0FFh
+        jne .no_link
+        cmp bx, 'KV'
+        jne .no_link
+        mov byte [link_resident], 1
+.no_link:
         call note_time
 
 poll:
@@ -114,6 +123,8 @@ no_request:
         hlt
         jmp poll
 .soon:
+        cmp byte [link_resident], 0
+        je poll
         call pause
         jmp poll
 
@@ -122,11 +133,12 @@ finish:
         int 21h
 
 ; Until the real-time clock's next interrupt, under a millisecond, halted (the BIOS
-; wait of a microsecond, which the clock's interrupt at 1024 Hz ends). A
-; loop that asks DOS for a file without pause would take the emulator's host time
-; with few instructions, and DOSBox's cycles=max, which sets the instructions per
-; millisecond by what the emulated code has cost, would then run every program after
-; it slowly until it found out again, the console link's serial line the most.
+; wait of a microsecond, which the clock's interrupt at 1024 Hz ends): with the console
+; link resident. A loop that asks DOS for a file without pause takes the emulator's host
+; time with few instructions, and DOSBox's cycles=max, which sets the instructions per
+; millisecond by what the emulated code has cost, then runs the programs after it
+; slowly until it finds out again: too slowly for the link's serial line, whose keys
+; came one a timer tick and overran. Without the link, no pause is faster.
 pause:
         push cx
         push dx
@@ -698,12 +710,9 @@ ask_host:
         int 1Ah
         sub dx, [key_since]
         cmp dx, busy_ticks
-        jb .soon
+        jb .poll
         sti
         hlt
-        jmp .poll
-.soon:
-        call pause
         jmp .poll
 .answered:
         mov bx, ax
@@ -727,6 +736,7 @@ ask_host:
         ret
 
 console_linked  db 0
+link_resident   db 0
 old_int21       dd 0
 old_int16       dd 0
 hooked          db 0
