@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   }
   const double whole = median(route) / median(session);
   std::printf("(b) route 1 with %zu DOS programs through the driver: %.2f s; one emulator session "
-              "from a batch file: %.2f s; ratio %.2f (goal <= 2)\n",
+              "from a batch file: %.2f s; ratio %.2f (goal <= 1.1)\n",
               std::size(kRoute1Programs), median(route), median(session), whole);
   bench::print_figure("dos_route1_over_one_session", whole);
   bench::print_figure("dos_route1_seconds_per_program", median(route) / std::size(kRoute1Programs));

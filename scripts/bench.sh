@@ -63,5 +63,7 @@ cat <<TABLE
 | the same with the portable arithmetic (MPFR) / reading the files line by line | $(within portable_import_over_getline 2 3) | at most 3 |
 | arithmetic of 100 points, portable (MPFR) and the x87's own | $(rounded arithmetic_100_points_us_portable 1) us and $(rounded arithmetic_100_points_us_x87 1) us | far below the import |
 | one DOS program start through the command execution / dosbox started bare on it | $(within dos_start_over_bare_dosbox 3 1.1) | at most 1.1 |
-| whole route 1 with 18 DOS programs / the same programs in one emulator session from a batch file | $(within dos_route1_over_one_session 1 2) | goal at most 2 |
+| whole route 1 with 18 DOS programs / the same programs in one emulator session from a batch file | $(within dos_route1_over_one_session 2 1.1) | goal at most 1.1 |
+| the same in a terminal, with the console link (on a pty) | $(within dos_route1_terminal_over_one_session 2 1.1) | goal at most 1.1 |
+| whole route 1 in the emulator's window (Xvfb) / headless | $(within dos_route1_window_over_headless 2 1.5) | goal at most 1.5 |
 TABLE
