@@ -335,7 +335,7 @@ TEST(ConsoleChannel, CarriedLinkIsWhatItsSourceAssemblesTo) {
   std::ifstream in(KCMD_TEST_DOS_CONSOLE_BUILT, std::ios::binary);
   const std::string assembled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(assembled, std::string(reinterpret_cast<const char*>(kDosConsoleImage), sizeof kDosConsoleImage))
-      << "run scripts/dos-loader-image.sh after changing dosbox/dos_console.asm";
+      << "run scripts/dos-images.sh after changing dosbox/dos_console.asm";
 }
 #endif
 

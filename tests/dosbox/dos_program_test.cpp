@@ -212,7 +212,7 @@ TEST(DosboxBridge, CarriedProgramsAreWhatTheirSourcesAssembleTo) {
   };
   EXPECT_EQ(assembled(KCMD_TEST_DOS_SESSION_BUILT),
             std::string(reinterpret_cast<const char*>(kDosSessionImage), sizeof kDosSessionImage))
-      << "run scripts/dos-loader-image.sh after changing dosbox/dos_session.asm";
+      << "run scripts/dos-images.sh after changing dosbox/dos_session.asm";
 }
 #endif
 
