@@ -764,6 +764,11 @@ RelayEnd ConsoleChannel::relay(const RelayIo& io, const std::function<bool()>& g
               out += line_ends[0].convert(message.bytes);
             }
             break;
+          case ConsoleMessage::Kind::hello:
+            // The link has just become resident: what was sent before it was there
+            // (the options) went nowhere, so it is sent again.
+            if (!send(std::string("o") + options)) return {RelayEnd::Why::link_lost};
+            break;
           default:
             screen_.apply(message);
             break;
