@@ -126,6 +126,7 @@ line_given      dw 0
 caret_c         db '^C', 13, 10, 0
 char_function   db 0
 begin_options   db 0
+options_seen    db 0                ; the driver's options came since the last begin
 scroll_n        db 0
 
 ; ---------------------------------------------------------------- the ring
@@ -618,6 +619,7 @@ rx_byte:
         ret
 .options:
         mov [cs:options], al
+        mov byte [cs:options_seen], 1
         mov byte [cs:rx_state], 0
         ret
 .break:
@@ -1742,6 +1744,30 @@ program_begins:
         sti
         mov [cs:host_psp], bx
         mov [cs:begin_options], cl
+        ; The driver's options for this program (sent as it begins to relay it) come
+        ; first: a program's first output must not go out under the last program's. At
+        ; most half a second, should no driver be listening.
+        push ax
+        push cx
+        push dx
+        mov ah, 0
+        int 1Ah
+        mov cx, dx
+.wait_options:
+        cmp byte [cs:options_seen], 0
+        jne .options_here
+        mov ah, 0
+        int 1Ah
+        sub dx, cx
+        cmp dx, 9
+        jae .options_here
+        hlt
+        jmp .wait_options
+.options_here:
+        mov byte [cs:options_seen], 0
+        pop dx
+        pop cx
+        pop ax
         mov byte [cs:nest], 0
         mov byte [cs:break_pending], 0
         mov byte [cs:broken], 0
