@@ -1746,7 +1746,7 @@ program_begins:
         mov [cs:begin_options], cl
         ; The driver's options for this program (sent as it begins to relay it) come
         ; first: a program's first output must not go out under the last program's. At
-        ; most half a second, should no driver be listening.
+        ; most two seconds (a loaded machine), should no driver be listening.
         push ax
         push cx
         push dx
@@ -1759,7 +1759,7 @@ program_begins:
         mov ah, 0
         int 1Ah
         sub dx, cx
-        cmp dx, 9
+        cmp dx, 36
         jae .options_here
         hlt
         jmp .wait_options
