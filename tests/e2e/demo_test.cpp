@@ -340,18 +340,6 @@ TEST_F(Demo, TheDriverNoticesWhatTheSiblingsReport) {
 // Where the DOS demo's programs are: beside bin/, in dos-bin/; the host ones are links.
 fs::path dos_demo_bin() { return fs::path(kDemoBin).parent_path() / "dos-bin"; }
 
-bool on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "";
-  while (true) {
-    const std::size_t colon = rest.find(':');
-    const std::string folder(rest.substr(0, colon));
-    if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) return false;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
 // Each program line of a run trace: the program's name and whether it ran as a DOS
 // program.
 std::vector<std::pair<std::string, bool>> programs_in_trace(const std::string& trace) {

@@ -402,20 +402,6 @@ TEST(HostileEmulator, FewFileDescriptorsGiveAMessageAndLeaveNothing) {
   }
 }
 
-// Why the runs through real DOSBox cannot be made here, or nothing when they can.
-std::string missing_for_dos_runs() {
-  if (!kDosStandinCom) return "nasm was not found when the tests were built: no DOS stand-in";
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "";
-  while (true) {
-    const std::size_t colon = rest.find(':');
-    const std::string folder(rest.substr(0, colon));
-    if (!folder.empty() && ::access((folder + "/dosbox").c_str(), X_OK) == 0) return "";
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return "dosbox is not on PATH (scripts/ensure-packages.sh installs it)";
-}
 
 // The DOS stand-in with its log under another name (OTHER01.LOG), to tell two copies
 // of it apart by what they leave.
@@ -448,7 +434,7 @@ std::string passed_over(const fs::path& interpreter) {
 }
 
 TEST(DosBridgeHostile, ProgramsAndSettingsReachNothingButTheirOwn) {
-  if (const std::string missing = missing_for_dos_runs(); !missing.empty()) GTEST_SKIP() << missing;
+  if (const std::string missing = missing_for_dos_runs(kDosStandinCom != nullptr); !missing.empty()) GTEST_SKIP() << missing;
   // Each line the DOS stand-in's name and its tail as DOS gave it.
   const std::vector<std::string> both = {"TIVOR.EXE 10 ", "MELDOR.EXE 01 "};
   const auto conf = [](std::string text) {
@@ -552,7 +538,7 @@ TEST(DosBridgeHostile, ProgramsAndSettingsReachNothingButTheirOwn) {
 // side by side the emulator must run the file the program search found and the trace
 // names, whichever of the two that is.
 TEST(DosBridgeHostile, RunsTheFileFoundOfTwoThatDosCannotTellApart) {
-  if (const std::string missing = missing_for_dos_runs(); !missing.empty()) GTEST_SKIP() << missing;
+  if (const std::string missing = missing_for_dos_runs(kDosStandinCom != nullptr); !missing.empty()) GTEST_SKIP() << missing;
   for (const bool original_first : {true, false}) {
     SCOPED_TRACE(original_first ? "TIVOR.exe logs to standin.log" : "tivor.exe logs to standin.log");
     Package package(read_file(kDosStandinCom));
@@ -604,7 +590,7 @@ class SmallFileSystem {
 // no room for its answer: the driver must say so at once, not wait out the emulator's
 // idle end, and go on.
 TEST(DosBridgeHostile, TmpdirFullIsReportedAtOnceAndTheDriverGoesOn) {
-  if (const std::string missing = missing_for_dos_runs(); !missing.empty()) GTEST_SKIP() << missing;
+  if (const std::string missing = missing_for_dos_runs(kDosStandinCom != nullptr); !missing.empty()) GTEST_SKIP() << missing;
   Package package(read_file(kDosStandinCom));
   const SmallFileSystem small(package.tmp(), "1m");
   if (!small.mounted()) GTEST_SKIP() << "no file system of 1 MB can be mounted here: " << std::strerror(errno);

@@ -36,23 +36,9 @@ const char* const kDosKeysCom = nullptr;
 const char* const kDosVideoCom = nullptr;
 #endif
 
-// Why the DOS runs cannot be made here, or nothing when they can.
-std::string missing_for_dos_runs() {
-  if (!kDosStandinCom) return "nasm was not found when the tests were built: no DOS stand-in";
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "";
-  while (true) {
-    const std::size_t colon = rest.find(':');
-    const std::string folder(rest.substr(0, colon));
-    if (!folder.empty() && ::access((folder + "/dosbox").c_str(), X_OK) == 0) return "";
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return "dosbox is not on PATH (scripts/ensure-packages.sh installs it)";
-}
 
 #define SKIP_WITHOUT_DOSBOX()                                              \
-  if (const std::string missing = missing_for_dos_runs(); !missing.empty()) \
+  if (const std::string missing = missing_for_dos_runs(kDosStandinCom != nullptr); !missing.empty()) \
   GTEST_SKIP() << missing
 
 enum class Programs {

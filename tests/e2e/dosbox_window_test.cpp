@@ -40,15 +40,6 @@ const char* const kDosStandinCom = nullptr;
 const char* const kDosWindowCom = nullptr;
 #endif
 
-bool on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 // Why the window cannot be tried here, or nothing when it can.
 std::string missing_for_window() {
   if (!kDosWindowCom) return "nasm was not found when the tests were built: no DOS programs";

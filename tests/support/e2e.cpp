@@ -234,6 +234,24 @@ std::string path_with_first(const fs::path& dir) {
   return path && *path ? dir.string() + ":" + path : dir.string();
 }
 
+bool on_path(std::string_view program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder(rest.substr(0, colon));
+    if (!folder.empty() && ::access((folder + "/" + std::string(program)).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+std::string missing_for_dos_runs(bool dos_programs_built) {
+  if (!dos_programs_built) return "nasm was not found when the tests were built: no DOS stand-in";
+  if (!on_path("dosbox")) return "dosbox is not on PATH (scripts/ensure-packages.sh installs it)";
+  return "";
+}
+
 void write_scenario(const fs::path& work_dir, std::string_view scenario) {
   write_file(work_dir / "standin.scn", scenario);
 }

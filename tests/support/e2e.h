@@ -54,6 +54,13 @@ fs::path install_standins(const fs::path& dir, const std::vector<std::string>& n
 // PATH with `dir` in front of this process's PATH.
 std::string path_with_first(const fs::path& dir);
 
+// True when a folder of this process's PATH holds an executable `program`.
+bool on_path(std::string_view program);
+
+// Why the runs through real DOSBox cannot be made here (`dos_programs_built`: nasm
+// assembled the test's DOS programs), or nothing when they can.
+std::string missing_for_dos_runs(bool dos_programs_built);
+
 // Writes the stand-in's scenario file (`standin.scn`) into the working directory.
 void write_scenario(const fs::path& work_dir, std::string_view scenario);
 
