@@ -492,13 +492,7 @@ hook_flush_then:
 hook_read_handle:
         or bx, bx
         jnz hook_chain
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
+        save_registers
         push ds                 ; the caller's buffer, DS:DX
         push dx
         cmp cx, 128
@@ -513,13 +507,7 @@ hook_read_handle:
         mov ax, cx
         cld
         rep movsb
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
+        restore_registers
         clc
         retf 2
 
@@ -613,13 +601,7 @@ host_character:
 ; AH=0Ah: a line into the caller's buffer at DS:DX (its size, the count, the line, CR).
 hook_line:
         push ax
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
+        save_registers
         mov si, dx
         xor ch, ch
         mov cl, [si]            ; room, the CR included
@@ -662,13 +644,7 @@ hook_line:
         rep movsb
         mov byte [es:di], 13
 .done:
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
+        restore_registers
         pop ax
         iret
 
