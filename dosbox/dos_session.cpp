@@ -21,6 +21,7 @@
 #include "dosbox/dos_session_image.h"
 #include "dosfs/dos_names.h"
 #include "dosfs/dos_text.h"
+#include "process/console_signals.h"
 #include "process/termination_signals.h"
 
 extern char** environ;
@@ -38,38 +39,6 @@ constexpr auto kIdleLimit = std::chrono::seconds(100);
 constexpr auto kInterruptGrace = std::chrono::seconds(3);
 // An emulator asked to end is given this long before it is killed.
 constexpr auto kQuitGrace = std::chrono::seconds(2);
-
-volatile sig_atomic_t interrupts = 0;
-extern "C" void count_interrupt(int) { interrupts = interrupts + 1; }
-
-// While a DOS program runs the driver does not end by Ctrl-C (the emulator, in the same
-// process group, gets it), but counts it, so that an emulator which does not end by it
-// is ended: a DOS program may wait where DOSBox takes no notice of Ctrl-C.
-class CountedInterrupts {
- public:
-  CountedInterrupts() {
-    interrupts = 0;
-    struct sigaction count {};
-    count.sa_handler = count_interrupt;
-    sigemptyset(&count.sa_mask);
-    ::sigaction(SIGINT, nullptr, &saved_interrupt_);
-    if (saved_interrupt_.sa_handler != SIG_IGN) ::sigaction(SIGINT, &count, nullptr);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGQUIT, &ignore, &saved_quit_);
-  }
-  ~CountedInterrupts() {
-    ::sigaction(SIGINT, &saved_interrupt_, nullptr);
-    ::sigaction(SIGQUIT, &saved_quit_, nullptr);
-  }
-  CountedInterrupts(const CountedInterrupts&) = delete;
-  CountedInterrupts& operator=(const CountedInterrupts&) = delete;
-
- private:
-  struct sigaction saved_interrupt_ {};
-  struct sigaction saved_quit_ {};
-};
 
 void sleep_a_millisecond() {
   timespec wait{0, 1000000};
@@ -612,14 +581,14 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   bool interrupted = false;
   bool answer_lost = false;
   {
-    CountedInterrupts counted;
+    process::CountedConsoleInterrupts counted;
     process::ChildRun run;  // SIGTERM and SIGHUP go on to the emulator
     run.started(emulator_pid());
     if (request.console_link) {
       // The program's screen and keys, until it ends; then its answer, as for any.
       const RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
       const RelayEnd relayed = console_->relay(io, [&] {
-        return emulator_ended() || run.signal_passed_on() != 0 || interrupts > 1;
+        return emulator_ended() || run.signal_passed_on() != 0 || counted.count() > 1;
       });
       if (relayed.why == RelayEnd::Why::interrupted_twice) ::kill(emulator_pid(), SIGKILL);
       if (relayed.why == RelayEnd::Why::link_lost) ::kill(emulator_pid(), SIGKILL);  // no screen, no session
@@ -651,16 +620,16 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
         ended = true;
         break;
       }
-      if (interrupts > 0) {
+      if (counted.count() > 0) {
         const auto now = std::chrono::steady_clock::now();
         if (!interrupted_at) interrupted_at = now;
-        if (interrupts > 1 || now - *interrupted_at > kInterruptGrace) {
+        if (counted.count() > 1 || now - *interrupted_at > kInterruptGrace) {
           ::kill(emulator_pid(), SIGKILL);
         }
       }
       sleep_a_millisecond();
     }
-    interrupted = interrupts > 0;
+    interrupted = counted.count() > 0;
     if (const int sig = run.stop_passing_on(); sig != 0) {
       // Ended by SIGTERM or SIGHUP: the emulator and this process end, nothing else runs.
       if (emulator_) process::kill_child(*emulator_);

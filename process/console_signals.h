@@ -38,4 +38,23 @@ class IgnoredConsoleSignals {
   struct sigaction saved_quit_ {};
 };
 
+// While a DOS program runs in the kept emulator the caller does not end by Ctrl-C either
+// (the emulator, in the same process group, gets it), but counts it, so that an
+// emulator which takes no notice of it can be ended: a DOS program may wait where DOSBox
+// does not look. A SIGINT the caller was ignoring stays ignored, uncounted.
+class CountedConsoleInterrupts {
+ public:
+  CountedConsoleInterrupts();
+  ~CountedConsoleInterrupts();
+  CountedConsoleInterrupts(const CountedConsoleInterrupts&) = delete;
+  CountedConsoleInterrupts& operator=(const CountedConsoleInterrupts&) = delete;
+
+  // The SIGINTs since the construction.
+  int count() const;
+
+ private:
+  struct sigaction saved_interrupt_ {};
+  struct sigaction saved_quit_ {};
+};
+
 }  // namespace process
