@@ -11,16 +11,17 @@
 ; A program that runs programs (the session server) calls the same through INT 2Fh,
 ; AH = 0D4h: AL = 0 asks whether it is resident (AL = 0FFh, BX = 'KV' then);
 ; AL = 1 begins a program (BX = the caller's PSP, whose own DOS calls are never
-; broken by Ctrl-C; CL bit 0 = clear the screen first); AL = 2 ends it (BX = the exit
+; broken by Ctrl-C; CL bit 0 = clear the screen first; CL bit 1 = CH holds the
+; driver's options, else they come over the line); AL = 2 ends it (BX = the exit
 ; word as AH = 4Dh gave it; CL bit 0 = wait until all was sent, at most about a second,
 ; for an emulator that ends next).
 ;
 ; The screen goes out from the timer interrupt, where DOS must not be called: each tick
 ; the text screen (B800h, or B000h in mode 7, at the page offset) is compared with a
 ; shadow copy of what the driver was sent, and only what changed goes: a whole-screen
-; scroll as one message, then the changed rows, the cursor, the mode. A serial line at
-; 115200 baud carries about 11 KB a second, so the rows are short: runs of one
-; attribute, trailing blanks left out. Bytes go out from a ring, fed to the UART from
+; scroll as one message, then the changed rows, the cursor, the mode. The serial line
+; carries about 16 KB a second (115200 baud, 7 bit times a byte), so the rows are
+; short: runs of one attribute, trailing blanks left out. Bytes go out from a ring, fed to the UART from
 ; its own interrupt (IRQ 4).
 ;
 ; Keys come in as scan code and ASCII and go into the BIOS keyboard buffer
@@ -1739,11 +1740,17 @@ int2F:
 .other:
         iret
 
-; BX = the PSP of the program that starts programs; CL bit 0: clear the screen.
+; BX = the PSP of the program that starts programs; CL bit 0: clear the screen;
+; CL bit 1: CH holds the driver's options for this program, which it does not send.
 program_begins:
         sti
         mov [cs:host_psp], bx
         mov [cs:begin_options], cl
+        test cl, 2
+        jz .options_sent
+        mov [cs:options], ch
+        jmp .options_known
+.options_sent:
         ; The driver's options for this program (sent as it begins to relay it) come
         ; first: a program's first output must not go out under the last program's. At
         ; most two seconds (a loaded machine), should no driver be listening.
@@ -1768,6 +1775,7 @@ program_begins:
         pop dx
         pop cx
         pop ax
+.options_known:
         mov byte [cs:nest], 0
         mov byte [cs:break_pending], 0
         mov byte [cs:broken], 0
@@ -2042,7 +2050,9 @@ do_install:
         jmp fail
 .port:
         mov [port], dx
-        ; 115200 baud, 8 bits, no parity, 1 stop bit; FIFOs on and empty
+        ; 115200 baud, no parity, 1 stop bit; FIFOs on and empty. The word length is
+        ; set to 5 bits: the emulator times a byte by the word length but passes all
+        ; 8 bits on either way, so a byte takes 7 bit times instead of 10.
         add dx, 3
         mov al, 80h
         out dx, al
@@ -2053,7 +2063,7 @@ do_install:
         xor al, al
         out dx, al
         add dx, 2
-        mov al, 3
+        mov al, 0
         out dx, al
         dec dx
         mov al, 7

@@ -280,7 +280,7 @@ start_program:
         mov byte [console_linked], 1
         mov ax, 0D401h          ; a program begins: the screen cleared, the terminal told
         mov bx, cs
-        mov cl, 1
+        mov cx, 0003h           ; the options with it: the terminal is keyboard and screen
         int 2Fh
 linked:
         mov [saved_sp], sp

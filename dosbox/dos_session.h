@@ -20,7 +20,7 @@
 //   bytes go as they are). KORVANEL_DOSBOX_WINDOW=1 shows one window for the whole run
 //   instead, with the programs' input and output in it.
 // - The emulator's configuration is the bridge's own (no sound, MIDI, joystick or serial
-//   ports, fastest cycles); nothing of the user's DOSBox set-up is read, but for
+//   ports, a fixed speed that starts fast); nothing of the user's DOSBox set-up is read, but for
 //   KORVANEL_DOSBOX_CONF, loaded after it, which may not take drives C:, D: or Y:.
 // - A session can be offered to the programs its owner starts: the driver offers its
 //   own, so that an interpreter it hands a command to (kcmd, installed as command.com)

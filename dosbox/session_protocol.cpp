@@ -50,7 +50,7 @@ std::string configuration(std::string_view captures, std::string_view serial1) {
          "[dosbox]\n"
          "captures=" + std::string(captures) + "\n"
          "[cpu]\n"
-         "cycles=max\n"
+         "cycles=fixed 60000\n"
          "[mixer]\n"
          "nosound=true\n"
          "[midi]\n"
