@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   int result = 0;
   Clock::time_point connected = started, relayed = started;
   if (!bare) {
-    if (!channel->accept(std::chrono::seconds(10))) {
+    if (!channel->accept(std::chrono::seconds(10), pid)) {
       std::fprintf(stderr, "dos_console_run: the emulator did not connect\n");
       result = 1;
     } else {

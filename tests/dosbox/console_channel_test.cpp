@@ -3,6 +3,8 @@
 // the keys of a terminal as PC keys.
 #include "dosbox/console_channel.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -327,7 +329,7 @@ TEST(ConsoleChannel, ListensOnTheLoopbackAddressOnly) {
   EXPECT_GT(channel->port(), 0);
   EXPECT_EQ(console_serial_line(channel->port()),
             "serial1=nullmodem server:127.0.0.1 port:" + std::to_string(channel->port()) + " transparent:1 txdelay:0");
-  EXPECT_FALSE(channel->accept(std::chrono::milliseconds(1)));
+  EXPECT_FALSE(channel->accept(std::chrono::milliseconds(1), ::getpid()));
 }
 
 #ifdef KCMD_TEST_DOS_CONSOLE_BUILT
