@@ -17,6 +17,8 @@
 #include <deque>
 #include <utility>
 
+#include "dosbox/loopback_peer.h"
+
 namespace dosbox {
 
 std::string console_serial_line(int port) {
@@ -546,14 +548,17 @@ void KeyDecoder::flush(std::vector<PcKey>& keys) {
 // ---------------------------------------------------------------- the channel
 
 std::optional<ConsoleChannel> ConsoleChannel::listen() {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not blocking: a connection given up between the poll and the accept must not hold
+  // accept() beyond its time.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener < 0) return std::nullopt;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never every interface
   address.sin_port = 0;
   socklen_t size = sizeof address;
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0 ||
+  // A backlog of a few: the emulator's connection may wait behind another's.
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0 ||
       ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     ::close(listener);
     return std::nullopt;
@@ -582,13 +587,30 @@ ConsoleChannel::~ConsoleChannel() {
   if (connection_ >= 0) ::close(connection_);
 }
 
-bool ConsoleChannel::accept(std::chrono::milliseconds timeout) {
+bool ConsoleChannel::accept(std::chrono::milliseconds timeout, pid_t emulator) {
   if (connection_ >= 0) return true;
   if (listener_ < 0) return false;
-  pollfd waiting{listener_, POLLIN, 0};
-  if (::poll(&waiting, 1, static_cast<int>(timeout.count())) <= 0) return false;
-  const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (connection < 0) return false;
+  // Any local process may connect first: it would get the user's keys and paint the
+  // screen. Such a connection is closed, and the emulator's waited for.
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  int connection = -1;
+  while (connection < 0) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd waiting{listener_, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
+      return false;
+    }
+    if (!peer_is_process(connection, emulator)) {
+      ::close(connection);
+      connection = -1;
+    }
+  }
   ::close(listener_);
   listener_ = -1;
   const int on = 1;

@@ -20,6 +20,8 @@
 //   console comes instead as it is written, standard output and standard error apart.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -182,9 +184,10 @@ class ConsoleChannel {
   ~ConsoleChannel();
 
   int port() const { return port_; }
-  // Waits up to `timeout` for the emulator, which connects as it starts; the listener
-  // is closed then. False when nothing connected.
-  bool accept(std::chrono::milliseconds timeout);
+  // Waits up to `timeout` for the emulator, process `emulator`, which connects as it
+  // starts; the listener is closed then. A connection of any other process is closed
+  // and the wait goes on. False when the emulator did not connect.
+  bool accept(std::chrono::milliseconds timeout, pid_t emulator);
 
   // Relays one program, from its begin to its end. To a terminal its screen is
   // painted; to anything else what it writes to the console goes as it is written,

@@ -412,7 +412,7 @@ bool DosSession::start(std::string& why) {
     return false;
   }
   // The emulator connects while it reads its configuration, or never.
-  if (console_ && !console_->accept(std::chrono::seconds(5))) console_.reset();
+  if (console_ && !console_->accept(std::chrono::seconds(5), emulator_->pid())) console_.reset();
   number_ = 0;
   last_used_ = std::chrono::steady_clock::now();
   write_whole_file(root / "session", std::to_string(emulator_->pid()) + "\n" + working_directory_.string() + "\n");
