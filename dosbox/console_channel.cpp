@@ -578,6 +578,7 @@ ConsoleChannel& ConsoleChannel::operator=(ConsoleChannel&& other) noexcept {
     decoder_ = std::move(other.decoder_);
     screen_ = std::move(other.screen_);
     keys_sent_ = other.keys_sent_;
+    received_ = other.received_;
   }
   return *this;
 }
@@ -690,7 +691,8 @@ std::string ConsoleChannel::key_messages(std::deque<PcKey>& keys, int free_slots
   return bytes;
 }
 
-RelayEnd ConsoleChannel::relay(const RelayIo& io, const std::function<bool()>& gone) {
+RelayEnd ConsoleChannel::relay(const RelayIo& io, const std::function<bool()>& gone,
+                               const std::function<std::optional<std::string>()>& tail) {
   using Clock = std::chrono::steady_clock;
   if (connection_ < 0) return {RelayEnd::Why::link_lost};
   const int input_fd = io.input;
@@ -728,13 +730,76 @@ RelayEnd ConsoleChannel::relay(const RelayIo& io, const std::function<bool()>& g
   std::vector<PcKey> decoded;
   char buffer[16384];
 
+  // What a program's messages do; false when the line is lost (an answer cannot go).
+  std::string out;
+  std::optional<RelayEnd> ended;
+  const auto take = [&](std::string_view bytes) {
+    messages.clear();
+    decoder_.feed(bytes, messages);
+    for (const ConsoleMessage& message : messages) {
+      switch (message.kind) {
+        case ConsoleMessage::Kind::begin:
+          screen_.apply(message);
+          if (io.output_is_terminal) out += painter.begin(io.line_open && !begun);
+          begun = true;
+          break;
+        case ConsoleMessage::Kind::scroll:
+          screen_.apply(message);
+          painter.scrolled(message.a);
+          break;
+        case ConsoleMessage::Kind::frame_end:
+          keys_taken = message.a;
+          free_slots = message.b;
+          if (begun && io.output_is_terminal) out += painter.frame(screen_);
+          break;
+        case ConsoleMessage::Kind::key_wanted:
+          // Asked while keys are on their way: those keys are the answer.
+          if (keys.empty() && static_cast<unsigned>(message.b) == (keys_sent_ & 0xFF)) {
+            wanted = message.a;
+            if (input_ended && !send("z")) return false;
+          }
+          break;
+        case ConsoleMessage::Kind::end:
+          if (io.output_is_terminal) {
+            out += painter.end(screen_);
+          } else {
+            write_all(output_fd, out + line_ends[0].finish());
+            out.clear();
+            write_all(io.errors, line_ends[1].finish());
+          }
+          ended = RelayEnd{RelayEnd::Why::ended, message.a, message.b != 0};
+          break;
+        case ConsoleMessage::Kind::output:
+          if (message.a == 2) {
+            write_all(output_fd, out);  // in the order written
+            out.clear();
+            write_all(io.errors, line_ends[1].convert(message.bytes));
+          } else {
+            out += line_ends[0].convert(message.bytes);
+          }
+          break;
+        case ConsoleMessage::Kind::hello:
+          // The link has just become resident: what was sent before it was there
+          // (the options) went nowhere, so it is sent again.
+          if (!send(std::string("o") + options)) return false;
+          break;
+        default:
+          screen_.apply(message);
+          break;
+      }
+    }
+    return true;
+  };
+  // The end of the screen handed over another way, waiting for the line's bytes before it.
+  std::optional<std::string> handed;
+  Clock::time_point handed_at{};
+
   while (true) {
     pollfd fds[2] = {{connection_, POLLIN, 0}, {input_fd, POLLIN, 0}};
     const bool read_input = !input_ended && (input_is_terminal || (wanted != 0 && keys.empty()));
-    const int count = ::poll(fds, read_input ? 2 : 1, 10);
+    const int count = ::poll(fds, read_input ? 2 : 1, tail ? 1 : 10);
     if (count < 0 && errno != EINTR) return {RelayEnd::Why::link_lost};
-    std::string out;
-    std::optional<RelayEnd> ended;
+    out.clear();
 
     if (count > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       const ssize_t got = ::recv(connection_, buffer, sizeof buffer, 0);
@@ -742,59 +807,21 @@ RelayEnd ConsoleChannel::relay(const RelayIo& io, const std::function<bool()>& g
         write_all(output_fd, finish());
         return {RelayEnd::Why::link_lost};
       }
-      messages.clear();
-      decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), messages);
-      for (const ConsoleMessage& message : messages) {
-        switch (message.kind) {
-          case ConsoleMessage::Kind::begin:
-            screen_.apply(message);
-            if (io.output_is_terminal) out += painter.begin(io.line_open && !begun);
-            begun = true;
-            break;
-          case ConsoleMessage::Kind::scroll:
-            screen_.apply(message);
-            painter.scrolled(message.a);
-            break;
-          case ConsoleMessage::Kind::frame_end:
-            keys_taken = message.a;
-            free_slots = message.b;
-            if (begun && io.output_is_terminal) out += painter.frame(screen_);
-            break;
-          case ConsoleMessage::Kind::key_wanted:
-            // Asked while keys are on their way: those keys are the answer.
-            if (keys.empty() && static_cast<unsigned>(message.b) == (keys_sent_ & 0xFF)) {
-              wanted = message.a;
-              if (input_ended && !send("z")) return {RelayEnd::Why::link_lost};
-            }
-            break;
-          case ConsoleMessage::Kind::end:
-            if (io.output_is_terminal) {
-              out += painter.end(screen_);
-            } else {
-              write_all(output_fd, out + line_ends[0].finish());
-              out.clear();
-              write_all(io.errors, line_ends[1].finish());
-            }
-            ended = RelayEnd{RelayEnd::Why::ended, message.a, message.b != 0};
-            break;
-          case ConsoleMessage::Kind::output:
-            if (message.a == 2) {
-              write_all(output_fd, out);  // in the order written
-              out.clear();
-              write_all(io.errors, line_ends[1].convert(message.bytes));
-            } else {
-              out += line_ends[0].convert(message.bytes);
-            }
-            break;
-          case ConsoleMessage::Kind::hello:
-            // The link has just become resident: what was sent before it was there
-            // (the options) went nowhere, so it is sent again.
-            if (!send(std::string("o") + options)) return {RelayEnd::Why::link_lost};
-            break;
-          default:
-            screen_.apply(message);
-            break;
-        }
+      received_ = static_cast<std::uint16_t>(received_ + got);
+      if (!take(std::string_view(buffer, static_cast<std::size_t>(got)))) return {RelayEnd::Why::link_lost};
+    }
+    if (tail && !ended && !handed) {
+      handed = tail();
+      handed_at = Clock::now();
+      if (handed && handed->size() < 2) return {RelayEnd::Why::link_lost};  // the server could not write it
+    }
+    if (handed && !ended) {
+      const auto carried = static_cast<std::uint16_t>(static_cast<unsigned char>((*handed)[0]) |
+                                                      static_cast<unsigned char>((*handed)[1]) << 8);
+      if (carried == received_) {
+        if (!take(std::string_view(*handed).substr(2)) || !ended) return {RelayEnd::Why::link_lost};
+      } else if (Clock::now() - handed_at > std::chrono::seconds(2)) {
+        return {RelayEnd::Why::link_lost};  // bytes the line lost: its messages cannot be told apart any more
       }
     }
 

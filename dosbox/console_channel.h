@@ -198,7 +198,13 @@ class ConsoleChannel {
   // the program gets only what it waits for: a key, or a line, read when it asks, and
   // the end of the input when there is no more. `gone` is asked every few
   // milliseconds whether the emulator has ended.
-  RelayEnd relay(const RelayIo& io, const std::function<bool()>& gone);
+  //
+  // The end of the program's screen may come another way than the line: `tail`, asked
+  // every millisecond when given, returns it once it is there, as the server hands it
+  // over: the count of bytes the line carried before it (two bytes, low first, mod
+  // 65536), then the bytes that follow them, up to the program's end.
+  RelayEnd relay(const RelayIo& io, const std::function<bool()>& gone,
+                 const std::function<std::optional<std::string>()>& tail = {});
 
  private:
   ConsoleChannel(int listener, int port) : listener_(listener), port_(port) {}
@@ -211,6 +217,7 @@ class ConsoleChannel {
   ConsoleDecoder decoder_;
   ConsoleScreen screen_;
   unsigned keys_sent_ = 0;  // mod 256, as the resident side counts them
+  std::uint16_t received_ = 0;  // bytes the line carried, mod 65536, as the resident side counts them
 };
 
 }  // namespace dosbox

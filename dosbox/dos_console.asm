@@ -14,7 +14,10 @@
 ; broken by Ctrl-C; CL bit 0 = clear the screen first; CL bit 1 = CH holds the
 ; driver's options, else they come over the line); AL = 2 ends it (BX = the exit
 ; word as AH = 4Dh gave it; CL bit 0 = wait until all was sent, at most about a second,
-; for an emulator that ends next).
+; for an emulator that ends next; CL bit 1 = hand over instead what is not sent yet,
+; the last frame and the end, into ES:DI, DX bytes long and at least 8192: CX = the
+; bytes put there, AX = the bytes the line carried since the link became resident,
+; mod 65536, after which they follow).
 ;
 ; The screen goes out from the timer interrupt, where DOS must not be called: each tick
 ; the text screen (B800h, or B000h in mode 7, at the page offset) is compared with a
@@ -87,6 +90,9 @@ shell_psp       dw 0
 host_psp        dw 0
 tx_head         dw 0
 tx_tail         dw 0
+line_count      dw 0                ; bytes handed to the UART, mod 65536
+handed_count    dw 0                ; the line's count when the end was handed over
+handed_length   dw 0                ; and the length of what was
 frame_start     dw 0
 last_cursor     dw 0FFFFh
 break_tick      dw 0
@@ -684,6 +690,7 @@ int0C:
         je .empty
         mov al, [cs:bx + tx_ring]
         out dx, al
+        inc word [cs:line_count]
         inc bx
         and bx, ring_size - 1
         mov [cs:tx_head], bx
@@ -1737,6 +1744,10 @@ int2F:
         pop es
         pop ds
         popa
+        test cl, 2
+        jz .other
+        mov ax, [cs:handed_count]   ; what program_ends_into returns
+        mov cx, [cs:handed_length]
 .other:
         iret
 
@@ -1757,21 +1768,23 @@ program_begins:
         push ax
         push cx
         push dx
+        push si
         mov ah, 0
-        int 1Ah
-        mov cx, dx
+        int 1Ah                 ; the ticks in CX:DX
+        mov si, dx
 .wait_options:
         cmp byte [cs:options_seen], 0
         jne .options_here
         mov ah, 0
         int 1Ah
-        sub dx, cx
+        sub dx, si
         cmp dx, 36
         jae .options_here
         hlt
         jmp .wait_options
 .options_here:
         mov byte [cs:options_seen], 0
+        pop si
         pop dx
         pop cx
         pop ax
@@ -1875,8 +1888,11 @@ program_begins:
         ret
 
 ; BX = the exit word. The last screen and the end go out; with CL bit 0, this waits
-; until the emulator has passed them on, for at most about a second.
+; until the emulator has passed them on, for at most about a second; with CL bit 1
+; they are handed over (see program_ends_into).
 program_ends:
+        test cl, 2
+        jnz program_ends_into
         mov [cs:begin_options], cl
         cli
         cmp byte [cs:active], 0
@@ -1946,6 +1962,76 @@ program_ends:
         cmp si, 12000
         jb .settling
 .sent:
+        ret
+
+; BX = the exit word, ES:DI a buffer of DX bytes, at least twice the ring. What the
+; UART has not taken yet, then the last frame and the end, go into the buffer instead
+; of over the line: CX = their length, AX = the line's count of bytes taken, which the
+; buffer's bytes follow. The frame is made in the emptied ring, so that all of it fits.
+program_ends_into:
+        cli
+        cld
+        xor cx, cx
+        call ring_out
+        cmp byte [cs:active], 0
+        je .handed
+        push bx
+        cmp byte [cs:busy], 0
+        jne .no_frame
+        mov byte [cs:busy], 1
+        push es
+        push di
+        push dx
+        push cx
+        call frame_update
+        pop cx
+        pop dx
+        pop di
+        pop es
+        mov byte [cs:busy], 0
+.no_frame:
+        pop bx
+        mov byte [cs:active], 0
+        mov byte [cs:break_pending], 0
+        mov al, 'X'
+        push bx
+        call put
+        pop bx
+        mov al, bl
+        push bx
+        call put
+        pop bx
+        mov al, bh
+        call put
+        mov al, [cs:broken]
+        call put
+        call ring_out
+.handed:
+        mov ax, [cs:line_count]
+        mov [cs:handed_count], ax
+        mov [cs:handed_length], cx
+        sti
+        ret
+
+; Moves the ring's bytes to ES:DI (advanced), emptying the ring, and adds their count
+; to CX, which stays below DX. Interrupts off.
+ring_out:
+        push si
+        mov si, [cs:tx_head]
+.next:
+        cmp si, [cs:tx_tail]
+        je .done
+        cmp cx, dx
+        jae .done
+        mov al, [cs:si + tx_ring]
+        stosb
+        inc si
+        and si, ring_size - 1
+        inc cx
+        jmp .next
+.done:
+        mov [cs:tx_head], si
+        pop si
         ret
 
 ; AX = the count of the timer's channel 0.

@@ -15,7 +15,8 @@
 ;               bit 3 = the keyboard is the host's: the program's keyboard reads are
 ;               answered by the bridge (below); bit 4 = the program's screen and
 ;               keyboard are the user's terminal, through the console link
-;               (dos_console.asm, resident before the server), told of its begin and end
+;               (dos_console.asm, resident before the server), told of its begin and
+;               end; the end of its screen comes in Y:\TAIL.BIN (see console_end)
 ;   byte 2      how many drives follow (at most 13); bytes 3 on: the drives (0 = A:),
 ;               each rescanned before the program starts, since the emulator keeps a
 ;               cache of every drive's directory and would not see what the host changed
@@ -56,7 +57,7 @@ idle_ticks      equ 2184        ; about two minutes
 
 start:
         mov sp, stack_top
-        mov bx, (stack_top - $$ + 100h + 15) / 16
+        mov bx, (memory_top - $$ + 100h + 15) / 16
         mov ah, 4Ah
         int 21h
         ; Keep the server's own standard handles, to put them back after each program.
@@ -308,15 +309,36 @@ start_failed:
         pop ax
         jmp failed
 
-; The console link is told the program ended (exit word AX), without waiting.
+; The console link is told the program ended (exit word AX). What it has not yet sent
+; of the program's screen, its last frame and its end, it hands over instead of sending
+; them over the serial line, which would take a few milliseconds for even a short
+; line: they go into Y:\TAIL.BIN after the count of bytes the line carried (a word),
+; before the answer, and the bridge takes them once that many bytes have come.
 console_end:
         cmp byte [console_linked], 0
         je .done
         mov byte [console_linked], 0
         mov bx, ax
         mov ax, 0D402h
-        xor cx, cx
+        mov cl, 2
+        mov di, screen_tail
+        mov dx, screen_tail_size
         int 2Fh
+        mov [screen_tail - 2], ax
+        add cx, 2
+        push cx
+        mov dx, tail_name
+        xor cx, cx
+        mov ah, 3Ch
+        int 21h
+        pop cx
+        jc .done                ; no tail: the bridge then ends the session
+        mov bx, ax
+        mov dx, screen_tail - 2
+        mov ah, 40h
+        int 21h
+        mov ah, 3Eh
+        int 21h
 .done:
         ret
 
@@ -730,6 +752,7 @@ nul_name        db 'NUL', 0
 out_name        db 'Y:\OUT.TXT', 0
 err_name        db 'Y:\ERR.TXT', 0
 status_name     db 'Y:\STATUS.BIN', 0
+tail_name       db 'Y:\TAIL.BIN', 0
 last_number     db 0FFh
 empty_tail      db 0, 13
 
@@ -756,3 +779,6 @@ saved_err       equ saved_out + 2
 since           equ saved_err + 2
 status          equ since + 2
 stack_top       equ status + 20 + 512
+screen_tail_size equ 8192       ; what the console link may hand over: twice its ring
+screen_tail     equ stack_top + 2
+memory_top      equ screen_tail + screen_tail_size

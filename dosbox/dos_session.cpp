@@ -559,7 +559,8 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   const std::optional<std::string> bytes = request_bytes(request);
   if (!bytes) return refuse(cannot_run(command_word, "the command tail is too long"), "the command tail is too long");
   const fs::path y = root_ / "y";
-  for (const char* file : {"STATUS.BIN", "OUT.TXT", "ERR.TXT", "KEYREQ.BIN", "KEYANS.BIN"}) fs::remove(y / file, error);
+  for (const char* file : {"STATUS.BIN", "TAIL.BIN", "OUT.TXT", "ERR.TXT", "KEYREQ.BIN", "KEYANS.BIN"})
+    fs::remove(y / file, error);
   std::fflush(nullptr);  // what the caller wrote comes first
   bool requested = write_whole_file(y / "req.new", *bytes);
   if (requested) {
@@ -587,9 +588,13 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
     if (request.console_link) {
       // The program's screen and keys, until it ends; then its answer, as for any.
       const RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
-      const RelayEnd relayed = console_->relay(io, [&] {
-        return emulator_ended() || run.signal_passed_on() != 0 || counted.count() > 1;
-      });
+      // The server hands the end of the screen over in a file, written before the answer.
+      const auto screen_tail = [&]() -> std::optional<std::string> {
+        if (!parse_answer(read_small_file(y / "STATUS.BIN", 64), request)) return std::nullopt;
+        return read_small_file(y / "TAIL.BIN", 16384);
+      };
+      const RelayEnd relayed = console_->relay(
+          io, [&] { return emulator_ended() || run.signal_passed_on() != 0 || counted.count() > 1; }, screen_tail);
       if (relayed.why == RelayEnd::Why::interrupted_twice) ::kill(emulator_pid(), SIGKILL);
       if (relayed.why == RelayEnd::Why::link_lost) ::kill(emulator_pid(), SIGKILL);  // no screen, no session
     }

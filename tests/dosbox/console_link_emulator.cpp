@@ -242,15 +242,10 @@ TEST_F(ConsoleLink, PipedInputIsTakenOnlyAsFarAsTheProgramReads) {
   for (const auto& c : cases) {
     const std::string command = "printf '" + std::string(c.input) + "' | (" + run_command("console_ask") +
                                 "; echo \"left: $(cat)\") > " + shell_quoted(out.string()) + " 2>&1";
-    // The standalone relay tool starts its emulator anew each time, and on a loaded
-    // machine its options may still reach the link after the program's first output
-    // (a start-up race of the tool, not of the kept session): a few tries.
-    std::string got;
-    for (int attempt = 0; attempt < 3 && got != c.expected; ++attempt) {
-      ASSERT_EQ(std::system(command.c_str()), 0) << command;
-      got = read_all(out);
-    }
-    EXPECT_EQ(got, c.expected) << c.input;
+    // The relay tool's options reach the link after its program may have begun: the
+    // link's begin waits for them, so that the first output already goes as written.
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(read_all(out), c.expected) << c.input;
   }
 }
 
@@ -258,22 +253,11 @@ TEST_F(ConsoleLink, OutputNoTerminalShowsGoesAsWrittenEachStreamInPlace) {
   const fs::path out = scratch_.path() / "out.txt";
   const fs::path err = scratch_.path() / "err.txt";
   const std::string run = run_command("console_streams") + " < /dev/null";
-  // A few tries, for the relay tool's start-up race on a loaded machine (see above).
-  std::string got_out, got_err;
-  for (int attempt = 0; attempt < 3 && (got_out != "1 out\n3 out\n5 by 09h\n" || got_err != "2 err\n4 err\n");
-       ++attempt) {
-    ASSERT_EQ(std::system((run + " > " + shell_quoted(out.string()) + " 2> " + shell_quoted(err.string())).c_str()), 0);
-    got_out = read_all(out);
-    got_err = read_all(err);
-  }
-  EXPECT_EQ(got_out, "1 out\n3 out\n5 by 09h\n");
-  EXPECT_EQ(got_err, "2 err\n4 err\n");
-  std::string together;
-  for (int attempt = 0; attempt < 3 && together != "1 out\n2 err\n3 out\n4 err\n5 by 09h\n"; ++attempt) {
-    ASSERT_EQ(std::system((run + " > " + shell_quoted(out.string()) + " 2>&1").c_str()), 0);
-    together = read_all(out);
-  }
-  EXPECT_EQ(together, "1 out\n2 err\n3 out\n4 err\n5 by 09h\n");
+  ASSERT_EQ(std::system((run + " > " + shell_quoted(out.string()) + " 2> " + shell_quoted(err.string())).c_str()), 0);
+  EXPECT_EQ(read_all(out), "1 out\n3 out\n5 by 09h\n");
+  EXPECT_EQ(read_all(err), "2 err\n4 err\n");
+  ASSERT_EQ(std::system((run + " > " + shell_quoted(out.string()) + " 2>&1").c_str()), 0);
+  EXPECT_EQ(read_all(out), "1 out\n2 err\n3 out\n4 err\n5 by 09h\n");
 }
 
 }  // namespace
