@@ -81,6 +81,7 @@ start:
 old08           dd 0
 old0C           dd 0
 old16           dd 0
+old10           dd 0
 old21           dd 0
 old2F           dd 0
 default23       dd 0                ; INT 23h as DOS set it: its Ctrl-C ends the program
@@ -1049,6 +1050,8 @@ int21:
         je .char
         cmp ah, 0
         je .jump
+        cmp ah, 9
+        je .write
         jmp .pass
 .above:
         cmp ah, 0Bh
@@ -1063,10 +1066,13 @@ int21:
         je .jump
         cmp ah, 4Ch
         je .jump
+        cmp ah, 40h
+        je .write
 .pass:
         call check_break
         call keep_history
         call stream_output
+.to_dos:
         inc byte [cs:nest]
         pushf
         call far [cs:old21]
@@ -1077,6 +1083,30 @@ int21:
 .jump:
         call check_break
         jmp far [cs:old21]
+.write:
+        ; several lines to the terminal's screen go a line at a time
+        cmp byte [cs:active], 0
+        je .pass
+        test byte [cs:options], 2
+        jnz .pass
+        call program_runs
+        jc .pass
+        push bx
+        cmp ah, 9
+        jne .handle
+        mov bx, 1
+.handle:
+        call console_output
+        pop bx
+        jc .pass
+        call check_break
+        cmp ah, 9
+        je .string
+        cmp cx, 1
+        jbe .pass
+        jmp write_lines_40h
+.string:
+        jmp write_lines_09h
 
 .direct:
         cmp dl, 0FFh
@@ -1230,6 +1260,28 @@ keep_history:
         inc al
         cmp al, [cs:cur_rows]
         jb .out
+        call send_screen_now
+.out:
+        pop es
+        pop ds
+        popa
+.done:
+        ret
+
+; What is on the text screen and not sent yet goes now, before it scrolls away or is
+; cleared, waiting for room in the ring as a slow terminal would. Keeps all registers.
+send_screen_now:
+        cmp byte [cs:active], 0
+        je .done
+        test byte [cs:options], 2
+        jnz .done
+        cmp byte [cs:busy], 0
+        jne .done
+        pusha
+        push ds
+        push es
+        call text_mode
+        jc .out
         call set_screen
         mov ds, [cs:screen_seg]
         push cs
@@ -1262,6 +1314,159 @@ keep_history:
         popa
 .done:
         ret
+
+; A write to the console of several lines (AH = 40h, or 09h) goes to DOS a line at a
+; time, each after keep_history: one call that scrolls the whole screen away, which
+; the timer would see only at its end, loses no line either. Entered from int21 with
+; the caller's registers; returns to the caller as DOS would.
+write_lines_40h:
+        push bx
+        push cx
+        push dx
+        push si
+        push bp
+        mov si, dx
+        mov bp, cx
+        call write_lines
+        pop bp
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        retf 2
+
+write_lines_09h:
+        push ax
+        push bx
+        push cx
+        push dx
+        push si
+        push bp
+        mov si, dx
+        xor bp, bp
+.length:
+        cmp byte [ds:si + bp], '$'
+        je .counted
+        inc bp
+        jnz .length
+.counted:
+        mov bx, 1
+        call write_lines
+        pop bp
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        mov al, '$'
+        clc
+        retf 2
+
+; BX = the handle, DS:SI the bytes, BP their count. AX = the bytes written, CF (and
+; DOS's error in AX) when the first line could not be written.
+write_lines:
+        push di
+        push es
+        xor di, di              ; written so far
+.line:
+        test bp, bp
+        jz .written
+        push di
+        push ds
+        pop es
+        mov di, si
+        mov cx, bp
+        mov al, 10
+        cld
+        repne scasb
+        mov cx, di
+        sub cx, si              ; the next line, its line feed with it
+        pop di
+        mov dx, si
+        mov ah, 40h
+        call keep_history
+        inc byte [cs:nest]
+        pushf
+        call far [cs:old21]
+        pushf
+        dec byte [cs:nest]
+        popf
+        jc .failed
+        add di, ax
+        cmp ax, cx
+        jne .written            ; a short write ends it, as it would in one call
+        add si, cx
+        sub bp, cx
+        jmp .line
+.failed:
+        test di, di
+        stc
+        jz .out                 ; nothing written: DOS's error
+.written:
+        mov ax, di
+        clc
+.out:
+        pop es
+        pop di
+        ret
+
+; CF clear when handle BX is a device that is the console's output.
+console_output:
+        push ax
+        push dx
+        mov ax, 4400h
+        pushf
+        call far [cs:old21]
+        jc .no
+        and dx, 82h
+        cmp dx, 82h
+        je .out                 ; equal: CF clear
+.no:
+        stc
+.out:
+        pop dx
+        pop ax
+        ret
+
+; BIOS output, which DOS's own does not go through: before a line feed on the last row
+; (AH = 0Eh) and before a window is scrolled or cleared (AH = 06h, 07h), what is on the
+; screen and not sent yet goes.
+int10:
+        cmp ah, 0Eh
+        je .teletype
+        cmp ah, 6
+        je .scroll
+        cmp ah, 7
+        je .scroll
+        jmp far [cs:old10]
+.teletype:
+        cmp al, 10
+        jne .pass
+        push ax
+        push bx
+        push es
+        call text_mode
+        jc .not_last
+        mov ax, 40h
+        mov es, ax
+        xor bx, bx
+        mov bl, [es:62h]
+        and bl, 7
+        shl bx, 1
+        mov al, [es:bx + 51h]   ; the cursor's row
+        inc al
+        cmp al, [cs:cur_rows]
+        jb .not_last
+        call send_screen_now
+.not_last:
+        pop es
+        pop bx
+        pop ax
+.pass:
+        jmp far [cs:old10]
+.scroll:
+        call send_screen_now
+        jmp far [cs:old10]
 
 ; With options bit 1 (the driver's output is no terminal): what a program writes to the
 ; console goes to the driver as it is written, byte for byte, standard output and
@@ -2201,6 +2406,10 @@ do_install:
         mov al, 16h
         mov di, old16
         mov dx, int16
+        call hook
+        mov al, 10h
+        mov di, old10
+        mov dx, int10
         call hook
         mov al, 21h
         mov di, old21

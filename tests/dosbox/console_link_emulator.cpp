@@ -56,9 +56,10 @@ class Pane {
   }
   ~Pane() { tmux("kill-server"); }
 
-  std::string screen() const {
+  // The screen and up to `history` lines above it.
+  std::string screen(int history = 100) const {
     const fs::path shown = socket_.parent_path() / "pane.txt";
-    tmux("capture-pane -p -t t -S -100 > " + shell_quoted(shown.string()));
+    tmux("capture-pane -p -t t -S -" + std::to_string(history) + " > " + shell_quoted(shown.string()));
     return read_all(shown);
   }
   // Waits until the pane shows `text`; returns the pane.
@@ -149,6 +150,24 @@ TEST_F(ConsoleLink, ProgressLinesAppearWhileTheProgramRuns) {
   // Ten lines 0.22 s apart: a gap far above that is output held back.
   EXPECT_LT(longest_gap, 0.45);
   std::printf("longest gap between progress lines in the pane: %.3f s\n", longest_gap);
+}
+
+// Lines written faster than a screen a timer tick, in one call each way, all go into
+// the terminal's history, in order.
+TEST_F(ConsoleLink, EveryLineOfACallThatScrollsTheScreenAwayStaysInTheHistory) {
+  Pane pane(scratch_.path(), run_command("console_lines"));
+  pane.wait_for("[exit 0]", std::chrono::seconds(30));
+  const std::string shown = pane.screen(1000);
+  std::string expected;
+  for (const auto& [way, count] : {std::pair{"40h", 60}, std::pair{"bios", 60}, std::pair{"09h", 40}}) {
+    for (int i = 1; i <= count; ++i) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%s line %02d\n", way, i);
+      expected += line;
+    }
+  }
+  expected += "lines done\n";
+  EXPECT_NE(shown.find(expected), std::string::npos) << shown;
 }
 
 TEST_F(ConsoleLink, CtrlCEndsAProgramThatMakesNoDosCall) {
