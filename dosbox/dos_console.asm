@@ -34,8 +34,9 @@
 ; 07h, 08h, 0Ah, 0Bh, 0Ch, and 3Fh on the console) are carried out here, as DOS does
 ; them, and Ctrl-C works as in DOS with BREAK=ON: at a console read and at any DOS
 ; call it prints ^C, calls INT 23h and, with DOS's own handler there, ends the program.
-; A program that makes no DOS call for half a second after Ctrl-C is broken from the
-; timer, at a point where it runs its own code.
+; A program that makes no DOS call for half a second after Ctrl-C, and has not taken
+; it as a key (INT 16h, INT 21h 06h, 07h), is broken from the timer, at a point where
+; it runs its own code.
 ;
 ; The driver may ask for key requests: then a program that waits on an empty keyboard
 ; says so (a key, or a line), and the driver answers from its own standard input, or
@@ -1000,6 +1001,9 @@ int16:
         mov bx, 101h
         call wait_key
         pop bx
+        jc .got
+        call taken_as_key
+.got:
         iret
 .peek:
         pushf
@@ -1011,6 +1015,16 @@ int16:
         pop bx
 .peeked:
         retf 2
+
+; The program took the key in AL out of the keyboard buffer with a read that gives
+; Ctrl-C as a key (INT 16h, INT 21h 06h and 07h): a Ctrl-C is then its own, as in DOS,
+; whose break looks for it in the buffer, and the timer does not break the program.
+taken_as_key:
+        cmp al, 3
+        jne .done
+        mov byte [cs:break_pending], 0
+.done:
+        ret
 
 ; A program looks for a key and finds none: a request in the driver's answering mode;
 ; at the end of the input it finds Ctrl-Z, so that it never waits for ever. Returns
@@ -1637,9 +1651,11 @@ char_input:
         call next_char
         jnc .got
         cmp byte [cs:char_function], 7
-        je .got                 ; 07h takes Ctrl-C as a key
+        je .key                 ; 07h takes Ctrl-C as a key
         call ctrl_c
         jmp .again
+.key:
+        call taken_as_key
 .got:
         cmp byte [cs:char_function], 1
         jne .done
@@ -1680,6 +1696,7 @@ direct_input:
         jnz .plain
         mov [cs:pending_scan], ah
 .plain:
+        call taken_as_key
         mov [cs:scratch], al
         pop ax
         mov al, [cs:scratch]

@@ -197,6 +197,29 @@ TEST_F(ConsoleLink, EveryWayOfReadingTheKeyboardGetsTheKeys) {
       << screen;
 }
 
+// A program that reads Ctrl-C as a key (07h, INT 16h) gets it as a key and goes on, as
+// in DOS, also once the half second after which a program that takes no notice of it
+// is broken has passed.
+TEST_F(ConsoleLink, CtrlCIsAKeyToAReadThatGivesItAsOne) {
+  Pane pane(scratch_.path(), run_command("console_keys"));
+  const struct {
+    const char* prompt;
+    const char* key;
+  } steps[] = {{"01h:", "a"},  {"08h:", "F1"}, {"07h:", "C-c"},     {"06h:", "Up"},
+               {"0Bh:", "5"},  {"0Ch:", "q"},  {"16h/00h:", "C-c"}, {"16h/11h:", "F12"}};
+  for (const auto& step : steps) {
+    pane.wait_for(step.prompt);
+    pane.keys(step.key);
+    // past the break's half second, and the three seconds in which a second Ctrl-C
+    // ends the emulator
+    if (std::string(step.key) == "C-c") std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+  }
+  const std::string screen = pane.wait_for("[exit ");
+  EXPECT_NE(screen.find("07h: 03\n06h: 00 48\n0Bh: 35\n0Ch: 71\n16h/00h: 2E 03\n16h/11h: 86 00\n[exit 0]"),
+            std::string::npos)
+      << screen;
+}
+
 // Through the session the driver keeps (its server starts the program): lines pasted
 // at once, not typed, reach both line reads whole, also when the first came a while
 // after the question. The server's wait for its next request once took the emulator's
