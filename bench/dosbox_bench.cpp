@@ -16,6 +16,13 @@
 //     at its prompts), so that the programs' screens and keys go through the console
 //     link, each program printing a line, against the same batch file.
 //
+// (e) the console link's latency in a terminal (a pty): a key written to the terminal
+//     until the DOS program's echo of it shows there, a program of its own
+//     (testtools/console_echo.asm) in kcmd's session, reading through DOS (INT 21h
+//     AH=01h) and then busy, polling the BIOS keyboard between rounds of work and
+//     writing the key straight into video memory. A key's way in and its echo's way out
+//     together: each way alone takes less.
+//
 // Each ratio is a ratio of medians; the figures go to scripts/bench.sh (bench/figures.h).
 // Usage: bench_dosbox [repeats of (a), default 10] [repeats of (b) and (c), default 3]
 #include <fcntl.h>
@@ -33,7 +40,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/child_run.h"
@@ -141,6 +150,65 @@ double run_on_terminal(const std::vector<std::string>& argv, const std::vector<s
     std::exit(2);
   }
   return seconds_since(start);
+}
+
+// Runs the key echo (e) in `dir` on a pty; the seconds from each key written to its
+// echo shown, 25 keys through DOS and 25 to the busy program, or empty on a failure.
+struct EchoTimes {
+  std::vector<double> through_dos, busy;
+};
+std::optional<EchoTimes> time_key_echoes(const std::vector<std::string>& env, const fs::path& dir) {
+  std::vector<char*> envp;
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  winsize size{30, 100, 0, 0};
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    const char* argv[] = {KCMD_BINARY, "/c", "KEYECHO", nullptr};
+    if (chdir(dir.c_str()) == 0) execve(argv[0], const_cast<char**>(argv), envp.data());
+    _exit(127);
+  }
+  std::string shown;
+  // Reads until `text` shows after `from`, at most five seconds.
+  const auto wait_for = [&](const std::string& text, std::size_t from) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    char buffer[4096];
+    while (shown.find(text, from) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
+      pollfd ready{master, POLLIN, 0};
+      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+  };
+  const auto echoes = [&](std::vector<double>& times) {
+    for (const char key : std::string_view("abcdefghijklmnoprstuvwxyz")) {  // 'q' ends the program
+      const std::size_t from = shown.size();
+      const auto start = std::chrono::steady_clock::now();
+      if (write(master, &key, 1) != 1 || !wait_for(std::string(1, key), from)) return false;
+      times.push_back(seconds_since(start));
+    }
+    return true;
+  };
+  EchoTimes times;
+  bool ok = wait_for("dos:", 0) && echoes(times.through_dos) && write(master, ".", 1) == 1 &&
+            wait_for("busy:", 0) && echoes(times.busy) && write(master, "q", 1) == 1;
+  if (!ok) {
+    std::fprintf(stderr, "the key echo did not come:\n%s\n", shown.substr(shown.size() > 2000 ? shown.size() - 2000 : 0).c_str());
+    kill(pid, SIGKILL);
+  }
+  char rest[4096];
+  while (read(master, rest, sizeof rest) > 0) {
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  if (!ok || status != 0) return std::nullopt;
+  return times;
 }
 
 // Starts Xvfb on a display number it picks free; returns its pid and sets `display`
@@ -311,6 +379,22 @@ int main(int argc, char** argv) {
               "file: %.2f s; ratio %.2f (goal <= 1.1)\n",
               median(linked), median(batched), live);
   bench::print_figure("dos_route1_terminal_over_one_session", live);
+
+  // (e) A key to the program and its echo back, in a terminal.
+  const fs::path echo_work = root / "echo";
+  fs::create_directories(echo_work);
+  fs::copy_file(DOS_ECHO_COM, echo_work / "KEYECHO.COM");
+  const std::optional<EchoTimes> echoed = time_key_echoes(terminal_env, echo_work);
+  if (!echoed) return 2;
+  const auto worst = [](const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); };
+  std::printf("(e) a key to the DOS program and its echo in the terminal: through DOS median %.3f s, "
+              "worst %.3f s; to a busy program writing into video memory median %.3f s, worst %.3f s "
+              "(goal <= 0.1 s each way)\n",
+              median(echoed->through_dos), worst(echoed->through_dos), median(echoed->busy), worst(echoed->busy));
+  bench::print_figure("dos_key_echo_through_dos_seconds", median(echoed->through_dos));
+  bench::print_figure("dos_key_echo_through_dos_worst_seconds", worst(echoed->through_dos));
+  bench::print_figure("dos_key_echo_busy_seconds", median(echoed->busy));
+  bench::print_figure("dos_key_echo_busy_worst_seconds", worst(echoed->busy));
   fs::remove_all(root);
   return 0;
 }
