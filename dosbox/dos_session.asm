@@ -42,17 +42,18 @@
 ; which the server deletes once read. At the end of the input the answer
 ; to "C" is Ctrl-Z and to "L" nothing, DOS's end of file.
 ;
-; Between requests the server polls: at full speed (about every millisecond with the
-; console link) for a second after a program ended (the driver's next program is usually
-; at hand), then once a timer tick, halting in between so that the emulator uses no
-; processor time. After two minutes without a
-; request it ends the session by itself, so that an emulator whose driver was killed
-; does not stay behind.
+; Between requests the server polls: at full speed for a second after a program ended
+; (the driver's next program is usually at hand), then once a timer tick, halting in
+; between so that the emulator uses no processor time. With the console link resident,
+; only the first few hundred looks are at full speed, the rest of that second about
+; every millisecond (see pause). After two minutes without a request it ends the session
+; by itself, so that an emulator whose driver was killed does not stay behind.
 
         cpu 8086
         org 100h
 
 busy_ticks      equ 18          ; about a second
+quick_look_count equ 300        ; a few milliseconds of looks without pause
 idle_ticks      equ 2184        ; about two minutes
 
 start:
@@ -110,6 +111,7 @@ poll:
         jnz finish
         call run_request
         call note_time
+        mov word [quick_looks], quick_look_count
         jmp poll
 
 no_request:
@@ -126,6 +128,11 @@ no_request:
 .soon:
         cmp byte [link_resident], 0
         je poll
+        cmp word [quick_looks], 0
+        je .paused
+        dec word [quick_looks]
+        jmp poll
+.paused:
         call pause
         jmp poll
 
@@ -135,11 +142,13 @@ finish:
 
 ; Until the real-time clock's next interrupt, under a millisecond, halted (the BIOS
 ; wait of a microsecond, which the clock's interrupt at 1024 Hz ends): with the console
-; link resident. A loop that asks DOS for a file without pause takes the emulator's host
-; time with few instructions, and DOSBox's cycles=max, which sets the instructions per
-; millisecond by what the emulated code has cost, then runs the programs after it
-; slowly until it finds out again: too slowly for the link's serial line, whose keys
-; came one a timer tick and overran. Without the link, no pause is faster.
+; link resident, after the first quick looks. A loop that asks DOS for a file without
+; pause takes the emulator's host time with few instructions, and DOSBox's cycles=max
+; (which a user's configuration may set), which sets the instructions per millisecond
+; by what the emulated code has cost, then runs the programs after it slowly until it
+; finds out again: too slowly for the link's serial line, whose keys came one a timer
+; tick and overran. A few milliseconds of quick looks, in which the driver's next
+; request mostly comes, do not move it.
 pause:
         push cx
         push dx
@@ -735,6 +744,7 @@ ask_host:
 
 console_linked  db 0
 link_resident   db 0
+quick_looks     dw 0
 old_int21       dd 0
 old_int16       dd 0
 hooked          db 0
