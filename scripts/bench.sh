@@ -66,4 +66,6 @@ cat <<TABLE
 | whole route 1 with 18 DOS programs / the same programs in one emulator session from a batch file | $(within dos_route1_over_one_session 2 1.1) | goal at most 1.1 |
 | the same in a terminal, with the console link (on a pty) | $(within dos_route1_terminal_over_one_session 2 1.1) | goal at most 1.1 |
 | whole route 1 in the emulator's window (Xvfb) / headless | $(within dos_route1_window_over_headless 2 1.5) | goal at most 1.5 |
+| a key to a DOS program and its echo back in the terminal, through DOS: median, worst (s) | $(within dos_key_echo_through_dos_seconds 3 0.1), $(within dos_key_echo_through_dos_worst_seconds 3 0.1) | at most 0.1 each way |
+| the same, a busy program writing into video memory: median, worst (s) | $(within dos_key_echo_busy_seconds 3 0.1), $(within dos_key_echo_busy_worst_seconds 3 0.1) | at most 0.1 each way |
 TABLE
