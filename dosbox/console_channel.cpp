@@ -813,7 +813,10 @@ RelayEnd ConsoleChannel::relay(const RelayIo& io, const std::function<bool()>& g
     if (tail && !ended && !handed) {
       handed = tail();
       handed_at = Clock::now();
-      if (handed && handed->size() < 2) return {RelayEnd::Why::link_lost};  // the server could not write it
+      if (handed && handed->size() < 2) {  // the server could not write it
+        write_all(output_fd, finish());
+        return {RelayEnd::Why::link_lost};
+      }
     }
     if (handed && !ended) {
       const auto carried = static_cast<std::uint16_t>(static_cast<unsigned char>((*handed)[0]) |
@@ -821,7 +824,9 @@ RelayEnd ConsoleChannel::relay(const RelayIo& io, const std::function<bool()>& g
       if (carried == received_) {
         if (!take(std::string_view(*handed).substr(2)) || !ended) return {RelayEnd::Why::link_lost};
       } else if (Clock::now() - handed_at > std::chrono::seconds(2)) {
-        return {RelayEnd::Why::link_lost};  // bytes the line lost: its messages cannot be told apart any more
+        // bytes the line lost: its messages cannot be told apart any more
+        write_all(output_fd, finish());
+        return {RelayEnd::Why::link_lost};
       }
     }
 
