@@ -85,7 +85,12 @@ class GrowingFile {
     ssize_t got;
     while ((got = ::pread(fd_, buffer, sizeof buffer, offset_)) > 0) {
       const std::string_view piece(buffer, static_cast<std::size_t>(got));
-      write_out(to_, as_console_ ? text_.convert(piece) : std::string(piece));
+      if (as_console_) {
+        text_.convert(piece, converted_);  // one buffer for every piece, not one each
+        write_out(to_, converted_);
+      } else {
+        write_out(to_, piece);
+      }
       offset_ += got;
       wrote = true;
     }
@@ -108,6 +113,7 @@ class GrowingFile {
   std::FILE* to_;
   bool as_console_;
   ConsoleText text_;
+  std::string converted_;
   int fd_ = -1;
   off_t offset_ = 0;
   off_t released_ = 0;

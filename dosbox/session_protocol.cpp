@@ -244,6 +244,12 @@ bool KeyboardAnswer::take(char byte) {
 
 std::string ConsoleText::convert(std::string_view piece) {
   std::string text;
+  convert(piece, text);
+  return text;
+}
+
+void ConsoleText::convert(std::string_view piece, std::string& text) {
+  text.clear();
   text.reserve(piece.size() + 1);
   for (const char c : piece) {
     if (held_cr_) {
@@ -260,7 +266,6 @@ std::string ConsoleText::convert(std::string_view piece) {
     }
     text += c;
   }
-  return text;
 }
 
 std::string ConsoleText::finish() {

@@ -105,6 +105,7 @@ class KeyboardAnswer {
 class ConsoleText {
  public:
   std::string convert(std::string_view piece);
+  void convert(std::string_view piece, std::string& text);  // into `text`, its room kept
   std::string finish();  // the held CR, if any
 
  private:
