@@ -199,8 +199,9 @@ stage_aarch64() {
   # The unit tests under the emulator (the build's CMAKE_CROSSCOMPILING_EMULATOR). Left to
   # the native run: the suites that start a program of their own build, since qemu-user
   # does not carry an exec of another aarch64 program (that needs binfmt_misc), and the
-  # death tests, whose forked child spins without end under qemu 7.2 (seen here).
-  local starts_own_programs='KcmdProgram|SpawnAndWait|ProgramStart|ConsoleLink'
+  # death tests and those with a forked stand-in for the emulator, whose forked child
+  # spins without end under qemu 7.2 (seen here).
+  local starts_own_programs='KcmdProgram|SpawnAndWait|ProgramStart|ConsoleLink|EmulatorStandIn'
   run_tests 'unit tests (qemu)' build-aarch64 tests.log --timeout 300 \
        -E "\\.($starts_own_programs)\\.|DeathTest\\."
   # The end-to-end tests in the native build, starting the aarch64 driver and kcmd

@@ -164,7 +164,9 @@ TEST(TcpTable, BothWaysOfAskingNameTheKernelsOwnSocket) {
 
 // A process of its own that, told to, connects to `port`, sends `bytes` and keeps the
 // connection open until it is destroyed. It starts before anything else connects: a
-// socket opened before the fork would be its too.
+// socket opened before the fork would be its too. The tests that use it stand it in
+// for the emulator (suite EmulatorStandIn, which qemu-user cannot run: a forked child
+// spins there).
 class OtherProcess {
  public:
   OtherProcess(int port, std::string bytes) {
@@ -207,7 +209,7 @@ std::string what_comes(int s) {
   return got > 0 ? std::string(1, byte) : "error";
 }
 
-TEST(ConsoleChannel, TakesTheEmulatorsConnectionNotOneThatCameFirst) {
+TEST(EmulatorStandIn, TakesTheEmulatorsConnectionNotOneThatCameFirst) {
   std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
   ASSERT_TRUE(channel);
   // The emulator's: the program's one output, then its end.
@@ -239,7 +241,7 @@ TEST(ConsoleChannel, TakesTheEmulatorsConnectionNotOneThatCameFirst) {
 // The end of a program's screen handed over another way joins the line's bytes at the
 // byte where the line stopped, also inside a message; one that counts bytes the line
 // never carried ends the relay as a lost link, not a wait for ever.
-TEST(ConsoleChannel, TheHandedOverEndFollowsTheLinesLastByte) {
+TEST(EmulatorStandIn, TheHandedOverEndFollowsTheLinesLastByte) {
   const struct {
     std::string tail;
     RelayEnd::Why why;
@@ -278,7 +280,7 @@ TEST(ConsoleChannel, TheHandedOverEndFollowsTheLinesLastByte) {
   }
 }
 
-TEST(ConsoleChannel, OnlyAnotherProcessConnectingIsNoEmulator) {
+TEST(EmulatorStandIn, OnlyAnotherProcessConnectingIsNoEmulator) {
   std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
   ASSERT_TRUE(channel);
   const OtherProcess emulator(channel->port(), "");  // not told to connect
