@@ -114,7 +114,9 @@ std::optional<std::uint64_t> socket_inode(std::string_view table, TcpEndpoint ow
     if (!entry || entry->inode == 0 || entry->local_address != own.address || entry->local_port != own.port ||
         entry->remote_address != other.address || entry->remote_port != other.port)
       continue;
-    if (found) return std::nullopt;  // two sockets for one connection: nothing to go by
+    // The same socket may be listed twice when the table changes while it is read;
+    // two sockets for one connection leave nothing to go by.
+    if (found && *found != entry->inode) return std::nullopt;
     found = entry->inode;
   }
   return found;
@@ -164,9 +166,15 @@ std::optional<std::uint64_t> socket_inode_by_diagnostics(TcpEndpoint own, TcpEnd
 }
 
 std::optional<std::uint64_t> socket_inode_in_table(TcpEndpoint own, TcpEndpoint other) {
-  const std::optional<std::string> table = whole_file("/proc/net/tcp");
-  if (!table) return std::nullopt;
-  return socket_inode(*table, own, other);
+  // The kernel writes the table as it walks it, not as one picture: a socket may be
+  // missed while others come and go, so a miss is read again, twice at most.
+  std::optional<std::uint64_t> inode;
+  for (int reading = 0; reading < 3 && !inode; ++reading) {
+    const std::optional<std::string> table = whole_file("/proc/net/tcp");
+    if (!table) return std::nullopt;
+    inode = socket_inode(*table, own, other);
+  }
+  return inode;
 }
 
 bool peer_is_process(int connection, pid_t pid) {

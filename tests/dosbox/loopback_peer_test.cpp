@@ -96,6 +96,11 @@ TEST(TcpTable, ThePeersSocketIsTheOneWhoseOwnEndIsThePeer) {
   const std::string twice = kTable + "   7: 0100007F:CA0E 0100007F:D615 01 00000000:00000000 00:00000000 00000000  "
                                      "1000        0 5864999 2 0000000018b88025 20 0 0 10 -1\n";
   EXPECT_EQ(socket_inode(twice, {kLoopback, 0xCA0E}, listener), std::nullopt);
+  // One socket listed twice, as a table read while sockets come and go can list it, is
+  // still that socket.
+  const std::string listed_twice = kTable + "   7: 0100007F:CA0E 0100007F:D615 01 00000000:00000000 00:00000000 "
+                                            "00000000  1000        0 5864872 2 0000000018b88025 20 0 0 10 -1\n";
+  EXPECT_EQ(socket_inode(listed_twice, {kLoopback, 0xCA0E}, listener), 5864872u);
 }
 
 int connect_to(int port) {
