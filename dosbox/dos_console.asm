@@ -1262,24 +1262,37 @@ keep_history:
         cmp dl, 10
         jne .out
 .line_end:
+        call line_end_on_last_row
+.out:
+        pop es
+        pop ds
+        popa
+.done:
+        ret
+
+; A line end is about to be written: on the last row of a text screen it scrolls the
+; screen, so what is on it goes first. Keeps all registers.
+line_end_on_last_row:
+        push ax
+        push bx
+        push es
         call text_mode
-        jc .out
+        jc .done
         mov ax, 40h
         mov es, ax
         xor bx, bx
         mov bl, [es:62h]
         and bl, 7
         shl bx, 1
-        mov al, [es:bx + 51h]   ; the cursor's row
+        mov al, [es:bx + 51h]   ; the cursor's row on the active page
         inc al
         cmp al, [cs:cur_rows]
-        jb .out
+        jb .done
         call send_screen_now
-.out:
-        pop es
-        pop ds
-        popa
 .done:
+        pop es
+        pop bx
+        pop ax
         ret
 
 ; What is on the text screen and not sent yet goes now, before it scrolls away or is
@@ -1456,26 +1469,7 @@ int10:
 .teletype:
         cmp al, 10
         jne .pass
-        push ax
-        push bx
-        push es
-        call text_mode
-        jc .not_last
-        mov ax, 40h
-        mov es, ax
-        xor bx, bx
-        mov bl, [es:62h]
-        and bl, 7
-        shl bx, 1
-        mov al, [es:bx + 51h]   ; the cursor's row
-        inc al
-        cmp al, [cs:cur_rows]
-        jb .not_last
-        call send_screen_now
-.not_last:
-        pop es
-        pop bx
-        pop ax
+        call line_end_on_last_row
 .pass:
         jmp far [cs:old10]
 .scroll:
