@@ -2111,33 +2111,7 @@ program_ends:
         jnz program_ends_into
         mov [cs:begin_options], cl
         cli
-        cmp byte [cs:active], 0
-        je .drain
-        push bx
-        cmp byte [cs:busy], 0
-        jne .no_frame
-        mov byte [cs:busy], 1
-        call frame_update
-        mov byte [cs:busy], 0
-.no_frame:
-        pop bx
-        mov byte [cs:active], 0
-        mov byte [cs:break_pending], 0
-        call ring_room
-        cmp ax, 8
-        jb .drain
-        mov al, 'X'
-        push bx
-        call put
-        pop bx
-        mov al, bl
-        push bx
-        call put
-        pop bx
-        mov al, bh
-        call put
-        mov al, [cs:broken]
-        call put
+        call last_frame_and_end
         call kick
 .drain:
         sti
@@ -2189,8 +2163,21 @@ program_ends_into:
         cld
         xor cx, cx
         call ring_out
+        call last_frame_and_end
+        call ring_out
+.handed:
+        mov ax, [cs:line_count]
+        mov [cs:handed_count], ax
+        mov [cs:handed_length], cx
+        sti
+        ret
+
+; BX = the exit word; interrupts off. The program's last frame (unless the timer is
+; making one) and its end go into the ring, the end when there is room for it; the
+; program is no longer active. Keeps BX, CX, DX, DI and ES.
+last_frame_and_end:
         cmp byte [cs:active], 0
-        je .handed
+        je .done
         push bx
         cmp byte [cs:busy], 0
         jne .no_frame
@@ -2209,6 +2196,9 @@ program_ends_into:
         pop bx
         mov byte [cs:active], 0
         mov byte [cs:break_pending], 0
+        call ring_room
+        cmp ax, 8
+        jb .done
         mov al, 'X'
         push bx
         call put
@@ -2218,15 +2208,12 @@ program_ends_into:
         call put
         pop bx
         mov al, bh
+        push bx
         call put
         mov al, [cs:broken]
         call put
-        call ring_out
-.handed:
-        mov ax, [cs:line_count]
-        mov [cs:handed_count], ax
-        mov [cs:handed_length], cx
-        sti
+        pop bx
+.done:
         ret
 
 ; Moves the ring's bytes to ES:DI (advanced), emptying the ring, and adds their count
