@@ -1216,8 +1216,8 @@ check_break:
 ; row, which scrolls the screen: what is on the screen and not sent yet goes now, so
 ; that a line leaves the screen only once it was sent, and stays in the terminal's
 ; history. A program that writes lines faster than the link carries them waits here
-; for room, as it would for a slow terminal. Only the lines of one call that scroll
-; the whole screen away are not seen.
+; for room, as it would for a slow terminal. A console write of several lines comes
+; here a line at a time (write_lines), so that none scrolls away unseen.
 keep_history:
         cmp byte [cs:active], 0
         je .done
