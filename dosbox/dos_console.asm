@@ -1437,9 +1437,10 @@ write_lines:
         pop di
         ret
 
-; CF clear when handle BX is a device that is the console's output.
+; CF clear when handle BX is a device that is the console's output. Keeps all registers.
 console_output:
         push ax
+        push cx
         push dx
         mov ax, 4400h
         pushf
@@ -1452,6 +1453,7 @@ console_output:
         stc
 .out:
         pop dx
+        pop cx
         pop ax
         ret
 
@@ -1496,22 +1498,12 @@ stream_output:
         je .string
         cmp ah, 40h
         jne .out
-        mov bp, cx
-        push dx
-        mov ax, 4400h
-        pushf
-        call far [cs:old21]
-        mov ax, dx
-        pop dx
+        call console_output
         jc .out
-        and ax, 82h             ; a device, the console's output
-        cmp ax, 82h
-        jne .out
         cmp bx, 2
         je .handle
         mov bl, 1
 .handle:
-        mov cx, bp
         call send_bytes
         jmp .out
 .character:
