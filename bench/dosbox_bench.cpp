@@ -102,27 +102,34 @@ void reset_work(const fs::path& work) {
   std::ofstream(work / "standin.log");
 }
 
-// Starts argv in `dir` with a pty (100 x 30) as its terminal, writes each answer once
-// its prompt was shown, throws the rest of the output away; returns the seconds until
-// it ended.
-double run_on_terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& answers) {
+// Starts argv in `dir` with a pty (100 x 30) as its terminal; returns its pid, -1 when
+// it cannot, and the pty's master side in `master`.
+pid_t start_on_terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                        const fs::path& dir, int& master) {
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   winsize size{30, 100, 0, 0};
-  int master = -1;
-  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
-    std::perror("forkpty");
-    std::exit(2);
-  }
   if (pid == 0) {
     if (chdir(dir.c_str()) == 0) execve(args[0], args.data(), envp.data());
     _exit(127);
+  }
+  return pid;
+}
+
+// Starts argv as start_on_terminal does, writes each answer once its prompt was shown,
+// throws the rest of the output away; returns the seconds until it ended.
+double run_on_terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& answers) {
+  int master = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = start_on_terminal(argv, env, dir, master);
+  if (pid < 0) {
+    std::perror("forkpty");
+    std::exit(2);
   }
   std::string shown;
   std::size_t next = 0, searched = 0;
@@ -145,7 +152,7 @@ double run_on_terminal(const std::vector<std::string>& argv, const std::vector<s
   waitpid(pid, &status, 0);
   close(master);
   if (status != 0 || next != answers.size()) {
-    std::fprintf(stderr, "%s on a terminal ended with status %d after %zu answers:\n%s\n", args[0], status, next,
+    std::fprintf(stderr, "%s on a terminal ended with status %d after %zu answers:\n%s\n", argv[0].c_str(), status, next,
                  shown.substr(shown.size() > 2000 ? shown.size() - 2000 : 0).c_str());
     std::exit(2);
   }
@@ -158,18 +165,9 @@ struct EchoTimes {
   std::vector<double> through_dos, busy;
 };
 std::optional<EchoTimes> time_key_echoes(const std::vector<std::string>& env, const fs::path& dir) {
-  std::vector<char*> envp;
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  winsize size{30, 100, 0, 0};
   int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  const pid_t pid = start_on_terminal({KCMD_BINARY, "/c", "KEYECHO"}, env, dir, master);
   if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    const char* argv[] = {KCMD_BINARY, "/c", "KEYECHO", nullptr};
-    if (chdir(dir.c_str()) == 0) execve(argv[0], const_cast<char**>(argv), envp.data());
-    _exit(127);
-  }
   std::string shown;
   // Reads until `text` shows after `from`, at most five seconds.
   const auto wait_for = [&](const std::string& text, std::size_t from) {
