@@ -50,6 +50,20 @@ std::string missing_for_window() {
   return "";
 }
 
+// A run that asks for the window on `display` (none when empty), its private folder in
+// `tmp`, with nothing of the user's emulator settings.
+void ask_for_the_window(RunOptions& options, const fs::path& tmp, const std::string& display) {
+  options.env["TMPDIR"] = tmp.string();
+  options.env["KORVANEL_DOSBOX_WINDOW"] = "1";
+  if (display.empty()) {
+    options.env["DISPLAY"] = std::nullopt;
+  } else {
+    options.env["DISPLAY"] = display;
+  }
+  for (const char* unset : {"KORVANEL_DOSBOX", "KORVANEL_DOSBOX_CONF", "COMSPEC", "XAUTHORITY"})
+    options.env[unset] = std::nullopt;
+}
+
 // This process's environment with DISPLAY set to `display`.
 std::vector<std::string> environment_with_display(const std::string& display) {
   std::vector<std::string> environment;
@@ -268,11 +282,7 @@ TEST(DosWindow, OneWindowForTheRouteShowingTheProgramsScreenAndTakingItsKeys) {
   options.program = korvanel_binary();
   options.working_dir = work;
   options.env["PATH"] = path_with_first(bin);
-  options.env["TMPDIR"] = tmp.string();
-  options.env["DISPLAY"] = display.name();
-  options.env["KORVANEL_DOSBOX_WINDOW"] = "1";
-  for (const char* unset : {"KORVANEL_DOSBOX", "KORVANEL_DOSBOX_CONF", "COMSPEC", "XAUTHORITY"})
-    options.env[unset] = std::nullopt;
+  ask_for_the_window(options, tmp, display.name());
   options.stdin_mode = Stdin::Bytes;
   options.stdin_bytes = "1\nY\n";
   options.timeout = 120s;
@@ -399,12 +409,8 @@ TEST(DosWindow, OutputIntoAFileGoesIntoTheFile) {
   options.program = kcmd_binary();
   options.args = {"/c", "MELDOR.EXE 01 > OUT.TXT"};
   options.working_dir = work;
-  options.env["TMPDIR"] = (scratch / "tmp").string();
   fs::create_directories(scratch / "tmp");
-  options.env["DISPLAY"] = display.name();
-  options.env["KORVANEL_DOSBOX_WINDOW"] = "1";
-  for (const char* unset : {"KORVANEL_DOSBOX", "KORVANEL_DOSBOX_CONF", "COMSPEC", "XAUTHORITY"})
-    options.env[unset] = std::nullopt;
+  ask_for_the_window(options, scratch / "tmp", display.name());
   options.timeout = 60s;
   const RunResult result = run(options);
   ASSERT_TRUE(result.exited()) << result;
@@ -429,10 +435,7 @@ TEST(DosWindow, WithoutADisplayTheProgramsRunHeadless) {
   options.program = kcmd_binary();
   options.args = {"/c", "MELDOR.EXE 01"};
   options.working_dir = work;
-  options.env["TMPDIR"] = (scratch / "tmp").string();
-  options.env["KORVANEL_DOSBOX_WINDOW"] = "1";
-  for (const char* unset : {"DISPLAY", "KORVANEL_DOSBOX", "KORVANEL_DOSBOX_CONF", "COMSPEC", "XAUTHORITY"})
-    options.env[unset] = std::nullopt;
+  ask_for_the_window(options, scratch / "tmp", "");
   options.timeout = 60s;
   const RunResult result = run(options);
   ASSERT_TRUE(result.exited()) << result;
