@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -179,17 +180,25 @@ TEST_F(ConsoleLink, CtrlCEndsAProgramThatMakesNoDosCall) {
   EXPECT_NE(screen.find("[exit 0]"), std::string::npos) << screen;
 }
 
-TEST_F(ConsoleLink, EveryWayOfReadingTheKeyboardGetsTheKeys) {
-  Pane pane(scratch_.path(), run_command("console_keys"));
-  const struct {
-    const char* prompt;
-    const char* key;
-  } steps[] = {{"01h:", "a"},  {"08h:", "F1"}, {"07h:", "z"},       {"06h:", "Up"},
-               {"0Bh:", "5"},  {"0Ch:", "q"},  {"16h/00h:", "Left"}, {"16h/11h:", "F12"}};
-  for (const auto& step : steps) {
+// console_keys's prompts in turn, each answered with its key (tmux's name of it);
+// after a Ctrl-C the pause given.
+struct KeyAtPrompt {
+  const char* prompt;
+  const char* key;
+};
+void keys_at_prompts(const Pane& pane, std::initializer_list<KeyAtPrompt> steps,
+                     std::chrono::milliseconds after_ctrl_c = std::chrono::milliseconds(0)) {
+  for (const KeyAtPrompt& step : steps) {
     pane.wait_for(step.prompt);
     pane.keys(step.key);
+    if (std::string(step.key) == "C-c") std::this_thread::sleep_for(after_ctrl_c);
   }
+}
+
+TEST_F(ConsoleLink, EveryWayOfReadingTheKeyboardGetsTheKeys) {
+  Pane pane(scratch_.path(), run_command("console_keys"));
+  keys_at_prompts(pane, {{"01h:", "a"}, {"08h:", "F1"}, {"07h:", "z"}, {"06h:", "Up"},
+                         {"0Bh:", "5"}, {"0Ch:", "q"}, {"16h/00h:", "Left"}, {"16h/11h:", "F12"}});
   const std::string screen = pane.wait_for("[exit ");
   EXPECT_NE(screen.find("01h:a 61\n08h: 00 3B\n07h: 7A\n06h: 00 48\n0Bh: 35\n0Ch: 71\n"
                         "16h/00h: 4B 00\n16h/11h: 86 00\n[exit 0]"),
@@ -202,18 +211,12 @@ TEST_F(ConsoleLink, EveryWayOfReadingTheKeyboardGetsTheKeys) {
 // is broken has passed.
 TEST_F(ConsoleLink, CtrlCIsAKeyToAReadThatGivesItAsOne) {
   Pane pane(scratch_.path(), run_command("console_keys"));
-  const struct {
-    const char* prompt;
-    const char* key;
-  } steps[] = {{"01h:", "a"},  {"08h:", "F1"}, {"07h:", "C-c"},     {"06h:", "Up"},
-               {"0Bh:", "5"},  {"0Ch:", "q"},  {"16h/00h:", "C-c"}, {"16h/11h:", "F12"}};
-  for (const auto& step : steps) {
-    pane.wait_for(step.prompt);
-    pane.keys(step.key);
-    // past the break's half second, and the three seconds in which a second Ctrl-C
-    // ends the emulator
-    if (std::string(step.key) == "C-c") std::this_thread::sleep_for(std::chrono::milliseconds(3200));
-  }
+  // after each Ctrl-C: past the break's half second, and the three seconds in which a
+  // second Ctrl-C ends the emulator
+  keys_at_prompts(pane,
+                  {{"01h:", "a"}, {"08h:", "F1"}, {"07h:", "C-c"}, {"06h:", "Up"},
+                   {"0Bh:", "5"}, {"0Ch:", "q"}, {"16h/00h:", "C-c"}, {"16h/11h:", "F12"}},
+                  std::chrono::milliseconds(3200));
   const std::string screen = pane.wait_for("[exit ");
   EXPECT_NE(screen.find("07h: 03\n06h: 00 48\n0Bh: 35\n0Ch: 71\n16h/00h: 2E 03\n16h/11h: 86 00\n[exit 0]"),
             std::string::npos)
