@@ -332,14 +332,13 @@ TEST(ConsoleChannel, ListensOnTheLoopbackAddressOnly) {
   EXPECT_FALSE(channel->accept(std::chrono::milliseconds(1), ::getpid()));
 }
 
-#ifdef KCMD_TEST_DOS_CONSOLE_BUILT
 TEST(ConsoleChannel, CarriedLinkIsWhatItsSourceAssemblesTo) {
+  if (!*KCMD_TEST_DOS_CONSOLE_BUILT) GTEST_SKIP() << "nasm was not found when the tests were built: nothing to compare";
   std::ifstream in(KCMD_TEST_DOS_CONSOLE_BUILT, std::ios::binary);
   const std::string assembled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(assembled, std::string(reinterpret_cast<const char*>(kDosConsoleImage), sizeof kDosConsoleImage))
       << "run scripts/dos-images.sh after changing dosbox/dos_console.asm";
 }
-#endif
 
 }  // namespace
 }  // namespace dosbox

@@ -87,6 +87,7 @@ class Pane {
 class ConsoleLink : public testing::Test {
  protected:
   void SetUp() override {
+    if (!*CONSOLE_PROGRAMS) GTEST_SKIP() << "nasm was not found when the tests were built: no DOS programs to run";
     if (!installed("dosbox")) GTEST_SKIP() << "dosbox is not installed";
     if (!installed("tmux")) GTEST_SKIP() << "tmux is not installed";
   }

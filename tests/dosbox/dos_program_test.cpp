@@ -204,8 +204,8 @@ TEST(PrivateFolder, AbandonedFoldersAreRemovedAndLiveOnesKept) {
   EXPECT_EQ(testing::read_file("work/KEEP.AUX"), "kept");  // what drive C: led to
 }
 
-#ifdef KCMD_TEST_DOS_SESSION_BUILT
 TEST(DosboxBridge, CarriedProgramsAreWhatTheirSourcesAssembleTo) {
+  if (!*KCMD_TEST_DOS_SESSION_BUILT) GTEST_SKIP() << "nasm was not found when the tests were built: nothing to compare";
   const auto assembled = [](const char* file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -214,7 +214,6 @@ TEST(DosboxBridge, CarriedProgramsAreWhatTheirSourcesAssembleTo) {
             std::string(reinterpret_cast<const char*>(kDosSessionImage), sizeof kDosSessionImage))
       << "run scripts/dos-images.sh after changing dosbox/dos_session.asm";
 }
-#endif
 
 }  // namespace
 }  // namespace dosbox
