@@ -1,28 +1,57 @@
 # The tests come in tiers, one CTest label each, so that a run can take a tier alone
 # (ctest -L unit) or leave one out (ctest -LE dosbox):
-#   unit    the pieces in-process, and small programs of the build; seconds in all
-#   oracle  the differential tests against GNU Fortran and the x87 itself: every suite
-#           whose name holds "Oracle" or "CrossCheck", in whichever folder it is
-#   e2e     the built driver and kcmd run in scratch folders (tests/e2e)
-#   dosbox  the end-to-end tests through the real emulator: the end-to-end suites whose
-#           name begins with "Dos"
+#   unit    the pieces in-process: no program started, no fork, no wait in real time;
+#           seconds in all, and what the aarch64 build runs under qemu-user
+#   oracle  the differential tests against GNU Fortran and the x87 itself
+#   e2e     built programs run in scratch folders: the driver and kcmd (tests/e2e), and
+#           the tests of the other folders that start a program, fork a stand-in or
+#           wait on one in real time
+#   dosbox  everything that starts the real emulator
 #   man     the manual pages (tests/man)
-# The oracle and dosbox tiers go by name, so that a new suite falls into its tier by
-# being named as its neighbours are.
+# Each test binary's CMakeLists.txt says which tier its tests are in where it declares
+# the binary: one tier for the binary, and the suites or tests that are in another,
+# named there. A tier never follows from how a test happens to be named.
 
-# korvanel_discover_tests(<binary> <tier> [PREFIX <prefix>] [LISTED_WITH <variable>]):
+# korvanel_discover_tests(<binary> <tier> [UNIT|ORACLE|E2E|DOSBOX <pattern>...]...
+#                         [PREFIX <prefix>] [LISTED_WITH <variable>]):
 # the binary's GoogleTest cases as CTest tests named <prefix>.<Suite>.<Test> (by default
-# the folder of the calling CMakeLists.txt), in <tier> unless their name puts them in
-# the oracle or dosbox tier. With LISTED_WITH, CTest lists them only when that
+# the folder of the calling CMakeLists.txt), in <tier>, but for those that a pattern after
+# UNIT, ORACLE, E2E or DOSBOX names: those are in that tier. A pattern is a GoogleTest
+# filter pattern: "Suite.*" for a whole suite, "Suite.Test" for one test, "Suite.Test/*"
+# for every parameter of one. With LISTED_WITH, CTest lists them only when that
 # environment variable is set.
 function(korvanel_discover_tests binary tier)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "PREFIX;LISTED_WITH" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "PREFIX;LISTED_WITH" "UNIT;ORACLE;E2E;DOSBOX")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "korvanel_discover_tests(${binary}): not a tier or option: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
   if(NOT arg_PREFIX)
     get_filename_component(arg_PREFIX ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   endif()
   get_property(includes_before DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  # One listing of the binary for each tier it has tests in: the named ones by their
+  # patterns, the rest with all of those left out, so that each test is in one tier.
+  set(named_elsewhere)
+  foreach(other unit oracle e2e dosbox)
+    string(TOUPPER ${other} keyword)
+    if(arg_${keyword})
+      if(other STREQUAL tier)
+        message(FATAL_ERROR "korvanel_discover_tests(${binary}): ${keyword} names the binary's own tier")
+      endif()
+      list(JOIN arg_${keyword} ":" filter)
+      gtest_discover_tests(${binary} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TEST_PREFIX "${arg_PREFIX}."
+                           DISCOVERY_TIMEOUT 60 TEST_LIST ${binary}_${other}_TESTS
+                           TEST_FILTER "${filter}" PROPERTIES LABELS ${other})
+      list(APPEND named_elsewhere ${arg_${keyword}})
+    endif()
+  endforeach()
+  set(rest)
+  if(named_elsewhere)
+    list(JOIN named_elsewhere ":" excluded)
+    set(rest TEST_FILTER "-${excluded}")
+  endif()
   gtest_discover_tests(${binary} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TEST_PREFIX "${arg_PREFIX}."
-                       DISCOVERY_TIMEOUT 60 TEST_LIST ${binary}_TESTS)
+                       DISCOVERY_TIMEOUT 60 TEST_LIST ${binary}_TESTS ${rest} PROPERTIES LABELS ${tier})
   if(arg_LISTED_WITH)
     # CTest reads the discovered tests through a file that asks for the variable first.
     get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
@@ -38,27 +67,6 @@ function(korvanel_discover_tests binary tier)
     file(CONFIGURE OUTPUT ${listing} CONTENT "${lines}")
     set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes_before} ${listing})
   endif()
-  # The cases are known only once the binary is built: CTest reads this file after the
-  # list of the binary's tests and labels each (a test's labels add up, so once only).
-  set(oracle_suite "^${arg_PREFIX}\\\\.([^./]*/)?[^./]*(Oracle|CrossCheck)[^./]*\\\\.")
-  if(tier STREQUAL "e2e")
-    set(dosbox_suite "^${arg_PREFIX}\\\\.([^./]*/)?Dos[^./]*\\\\.")
-  else()
-    set(dosbox_suite "^$")
-  endif()
-  set(tiers_file ${CMAKE_CURRENT_BINARY_DIR}/${binary}_tiers.cmake)
-  file(CONFIGURE OUTPUT ${tiers_file} @ONLY CONTENT [[
-foreach(test IN LISTS @binary@_TESTS)
-  if(test MATCHES "@oracle_suite@")
-    set_tests_properties("${test}" PROPERTIES LABELS oracle)
-  elseif(test MATCHES "@dosbox_suite@")
-    set_tests_properties("${test}" PROPERTIES LABELS dosbox)
-  else()
-    set_tests_properties("${test}" PROPERTIES LABELS @tier@)
-  endif()
-endforeach()
-]])
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${tiers_file})
 endfunction()
 
 # korvanel_label_tests(<tier>): every test the calling CMakeLists.txt added itself

@@ -1,32 +1,27 @@
 // Who is at the other end of a loopback connection: the kernel's socket table as its
-// lines are written, the socket both ways of asking the kernel name for a connection's
-// end, and the console link's listener taking the emulator's connection only, with
-// another process of this machine connecting first.
+// lines are written, and the socket both ways of asking the kernel name for a
+// connection's end.
 #include "dosbox/loopback_peer.h"
 
 #include <arpa/inet.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
 #include <string>
 
-#include "dosbox/console_channel.h"
+#include "tests/support/loopback_client.h"
 
 namespace dosbox {
 namespace {
 
 using namespace std::string_literals;
+using korvanel::testing::connect_to;
 
 constexpr std::uint32_t kLoopback = 0x0100007F;   // 127.0.0.1 as a little-endian kernel writes it
 constexpr std::uint32_t kLoopback2 = 0x0200007F;  // 127.0.0.2
@@ -103,19 +98,6 @@ TEST(TcpTable, ThePeersSocketIsTheOneWhoseOwnEndIsThePeer) {
   EXPECT_EQ(socket_inode(listed_twice, {kLoopback, 0xCA0E}, listener), 5864872u);
 }
 
-int connect_to(int port) {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(s);
-    return -1;
-  }
-  return s;
-}
-
 TcpEndpoint end_of(int s) {
   sockaddr_in address{};
   socklen_t size = sizeof address;
@@ -165,138 +147,6 @@ TEST(TcpTable, BothWaysOfAskingNameTheKernelsOwnSocket) {
   if (asked) {
     EXPECT_EQ(socket_inode_by_diagnostics(client_end, server_end), std::nullopt);
   }
-}
-
-// A process of its own that, told to, connects to `port`, sends `bytes` and keeps the
-// connection open until it is destroyed. It starts before anything else connects: a
-// socket opened before the fork would be its too. The tests that use it stand it in
-// for the emulator (suite EmulatorStandIn, which qemu-user cannot run: a forked child
-// spins there).
-class OtherProcess {
- public:
-  OtherProcess(int port, std::string bytes) {
-    int held[2];
-    if (::pipe(held) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(held[1]);
-      char byte;
-      if (::read(held[0], &byte, 1) == 1) {
-        const int s = connect_to(port);
-        if (s >= 0) (void)!::write(s, bytes.data(), bytes.size());
-        while (::read(held[0], &byte, 1) > 0) {
-        }
-      }
-      ::_exit(0);
-    }
-    ::close(held[0]);
-    held_ = held[1];
-  }
-  void connect_now() const { (void)!::write(held_, "c", 1); }
-  ~OtherProcess() {
-    if (held_ >= 0) ::close(held_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int held_ = -1;
-};
-
-// What `s` gets within two seconds: "eof" when the other side closed it.
-std::string what_comes(int s) {
-  pollfd waiting{s, POLLIN, 0};
-  if (::poll(&waiting, 1, 2000) != 1) return "nothing";
-  char byte;
-  const ssize_t got = ::recv(s, &byte, 1, 0);
-  if (got == 0 || (got < 0 && errno == ECONNRESET)) return "eof";
-  return got > 0 ? std::string(1, byte) : "error";
-}
-
-TEST(EmulatorStandIn, TakesTheEmulatorsConnectionNotOneThatCameFirst) {
-  std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
-  ASSERT_TRUE(channel);
-  // The emulator's: the program's one output, then its end.
-  const OtherProcess emulator(channel->port(), "O\x01\x05" "child" "X\x00\x00\x00"s);
-  ASSERT_GT(emulator.pid(), 0);
-  const int intruder = connect_to(channel->port());
-  ASSERT_GE(intruder, 0);
-  emulator.connect_now();
-
-  ASSERT_TRUE(channel->accept(std::chrono::seconds(5), emulator.pid()));
-  EXPECT_EQ(what_comes(intruder), "eof");
-  ::close(intruder);
-
-  int output[2];
-  ASSERT_EQ(::pipe(output), 0);
-  const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  const RelayEnd end = channel->relay({no_input, false, output[1], false, output[1]},
-                                      [&] { return std::chrono::steady_clock::now() > until; });
-  ::close(output[1]);
-  ::close(no_input);
-  EXPECT_EQ(end.why, RelayEnd::Why::ended);
-  char written[16];
-  const ssize_t size = ::read(output[0], written, sizeof written);
-  ::close(output[0]);
-  EXPECT_EQ(std::string(written, size > 0 ? static_cast<std::size_t>(size) : 0), "child");
-}
-
-// The end of a program's screen handed over another way joins the line's bytes at the
-// byte where the line stopped, also inside a message; one that counts bytes the line
-// never carried ends the relay as a lost link, not a wait for ever.
-TEST(EmulatorStandIn, TheHandedOverEndFollowsTheLinesLastByte) {
-  const struct {
-    std::string tail;
-    RelayEnd::Why why;
-    const char* output;
-  } cases[] = {
-      {"\x06\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::ended, "child"},
-      {"\x09\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::link_lost, ""},  // the part message never shows
-  };
-  for (const auto& c : cases) {
-    std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
-    ASSERT_TRUE(channel);
-    // The line carries a program's output message only in part: six bytes.
-    const OtherProcess emulator(channel->port(), "O\x01\x05" "chi"s);
-    emulator.connect_now();
-    ASSERT_TRUE(channel->accept(std::chrono::seconds(5), emulator.pid()));
-    int output[2];
-    ASSERT_EQ(::pipe(output), 0);
-    const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const auto started = std::chrono::steady_clock::now();
-    const auto until = started + std::chrono::seconds(10);
-    const RelayEnd end = channel->relay(
-        {no_input, false, output[1], false, output[1]}, [&] { return std::chrono::steady_clock::now() > until; },
-        [&]() -> std::optional<std::string> {
-          // the answer comes a little after the program's last output
-          if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(50)) return std::nullopt;
-          return c.tail;
-        });
-    ::close(output[1]);
-    ::close(no_input);
-    EXPECT_EQ(end.why, c.why);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    char written[16];
-    const ssize_t size = ::read(output[0], written, sizeof written);
-    ::close(output[0]);
-    EXPECT_EQ(std::string(written, size > 0 ? static_cast<std::size_t>(size) : 0), c.output);
-  }
-}
-
-TEST(EmulatorStandIn, OnlyAnotherProcessConnectingIsNoEmulator) {
-  std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
-  ASSERT_TRUE(channel);
-  const OtherProcess emulator(channel->port(), "");  // not told to connect
-  ASSERT_GT(emulator.pid(), 0);
-  const int intruder = connect_to(channel->port());
-  ASSERT_GE(intruder, 0);
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(channel->accept(std::chrono::milliseconds(300), emulator.pid()));
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
-  EXPECT_EQ(what_comes(intruder), "eof");
-  ::close(intruder);
 }
 
 }  // namespace
