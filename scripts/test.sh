@@ -72,77 +72,100 @@ step() { # label command...
   return "$status"
 }
 
-# ctest's line for each test: "  3/612 Test  #17: name .....   Passed    0.01 sec" (a
-# parameterised test's name is followed by its parameter); prints "P name", "F name" or
-# "S name" (skipped, or disabled) for each.
-test_results() { # ctest-log
-  awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-         name = $0; sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name); sub(/ .*/, "", name)
-         if ($0 ~ / Passed +[0-9.]+ sec$/) print "P " name
-         else if ($0 ~ /\*\*\*Skipped +[0-9.]+ sec$/ || $0 ~ /\(Disabled\)/) print "S " name
-         else print "F " name
-       }' "$1"
-}
-
-# What each failing test printed (ctest --output-on-failure puts it after the test's
-# line), without GoogleTest's frame lines, at most 40 lines a test.
-failing_output() { # ctest-log
-  awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-         showing = ($0 !~ / Passed +[0-9.]+ sec$/ && $0 !~ /\*\*\*Skipped +[0-9.]+ sec$/)
-         shown = 0; if (showing) print "  | " $0; next
-       }
-       /^ +Start +[0-9]+: / || /^[0-9]+% tests passed/ { showing = 0 }
-       /^\[(==========|----------)\]|^Running main\(\) from |^Note: Google Test filter|^ *$/ { next }
-       showing { if (++shown <= 40) print "  | " $0; else if (shown == 41) print "  | ..." }' "$1"
-}
-
-# Why each skipped test skipped, from ctest's record of every test's output: the line
-# after GoogleTest's "file:line: Skipped", else the test's last line of output.
-skip_reasons() { # LastTest.log names...
-  local record=$1
-  shift
-  awk -v wanted="$*" '
-    BEGIN { n = split(wanted, list, " "); for (i = 1; i <= n; i++) want[list[i]] = 1 }
-    /^[0-9]+\/[0-9]+ Test: / { name = $3; output = 0; reason = ""; last = ""; take = 0; next }
-    /^Output:$/ { output = 1; getline; next }
-    output && /^<end of output>$/ {
-      output = 0
-      if (name in want) printf "    skipped  %s: %s\n", name, (reason != "" ? reason : last)
+# What ctest recorded of each test (ctest --output-junit, CMake 3.21 and later), read
+# by awk, which every machine has: one line a test, "P<tab>name" (passed), "F<tab>name"
+# (failed, or not run for want of its program) or "S<tab>name<tab>why" (skipped, or
+# disabled), and after a failed test's line what it printed, each line as "|<tab>line"
+# (without GoogleTest's frame lines, at most 40 lines a test). Why a test skipped is the
+# line after GoogleTest's "file:line: Skipped", else the test's last line of output.
+# CTest writes a <testcase ...> element on one line, then its <failure/> or <skipped/>,
+# then the output escaped inside <system-out>, so that no line of the output can be
+# taken for an element.
+junit_results() { # junit-xml
+  LC_ALL=C awk '
+    function attribute(line, key,    found) {
+      if (!match(line, " " key "=\"[^\"]*\"")) return ""
+      found = substr(line, RSTART + length(key) + 3, RLENGTH - length(key) - 4)
+      return unescape(found)
+    }
+    function unescape(text) {
+      gsub(/&lt;/, "<", text); gsub(/&gt;/, ">", text); gsub(/&quot;/, "\"", text)
+      gsub(/&apos;/, "\047", text); gsub(/&amp;/, "\\&", text)
+      return text
+    }
+    function finish(   verdict) {
+      if (name == "") return
+      if (status == "run") verdict = "P"
+      else if (status == "disabled") { verdict = "S"; reason = "disabled" }
+      else if (status == "notrun" && (skip_message ~ /^SKIP_/)) verdict = "S"
+      else verdict = "F"
+      if (verdict == "S") {
+        if (reason == "") reason = last
+        printf "S\t%s\t%s\n", name, reason
+      } else printf "%s\t%s\n", verdict, name
+      if (verdict == "F") {
+        if (status == "notrun") print "|\t(not run: " skip_message ")"
+        for (i = 1; i <= shown; i++) print "|\t" output[i]
+        if (lines > shown) print "|\t..."
+      }
+      name = ""
+    }
+    /^\t<testcase / {
+      finish()
+      name = attribute($0, "name"); status = attribute($0, "status")
+      skip_message = ""; reason = ""; last = ""; take = 0; in_output = 0; shown = 0; lines = 0
       next
     }
-    output {
-      if (take) { reason = $0; take = 0 }
-      if ($0 ~ /: Skipped$/) take = 1
-      if ($0 != "") last = $0
-    }' "$record"
+    name != "" && !in_output && /^\t\t<skipped / { skip_message = attribute($0, "message"); next }
+    name != "" && !in_output && /^\t\t<system-out>/ { in_output = 1; sub(/^\t\t<system-out>/, "") }
+    in_output {
+      ended = sub(/<\/system-out>$/, "")
+      text = unescape($0)
+      if (!(ended && text == "")) {
+        if (take) { reason = text; take = 0 }
+        if (text ~ /: Skipped$/) take = 1
+        if (text != "") last = text
+        if (text !~ /^\[(==========|----------)\]|^Running main\(\) from |^Note: Google Test filter|^ *$/) {
+          if (++lines <= 40) { output[lines] = text; shown = lines }
+        }
+      }
+      if (ended) in_output = 0
+      next
+    }
+    /^\t<\/testcase>/ { finish() }
+    END { finish() }' "$1"
 }
 
 # Runs ctest in a build folder (test_jobs tests at once, by default one a processor),
-# its output in LOG there, and prints a line: the step, ok or FAILED, the time and the
-# counts; then the skipped tests with their reasons and what each failing test printed.
-# Adds the counts to the stage's.
+# its output in LOG there and its record of each test beside it (LOG with .xml for
+# .log), and prints a line: the step, ok or FAILED, the time and the counts; then the
+# skipped tests with their reasons and what each failing test printed. Adds the counts
+# to the stage's.
 run_tests() { # label folder log-name ctest-options...
   local label=$1 dir=$2 log=$2/$3 started=$SECONDS status
+  local record=$PWD/${log%.log}.xml
   shift 3
   printf '  %-24s' "$label"
-  (cd "$dir" && ctest --output-on-failure -j"${test_jobs:-$jobs}" "$@") >"$log" 2>&1
+  rm -f "$record"
+  (cd "$dir" && ctest --output-on-failure --output-junit "$record" -j"${test_jobs:-$jobs}" "$@") >"$log" 2>&1
   status=$?
-  local results passed failed skipped
-  results=$(test_results "$log")
-  passed=$(grep -c '^P ' <<<"$results")
-  failed=$(grep -c '^F ' <<<"$results")
-  skipped=$(grep -c '^S ' <<<"$results")
+  local results='' passed failed skipped
+  [ -f "$record" ] && results=$(junit_results "$record")
+  passed=$(grep -c '^P	' <<<"$results")
+  failed=$(grep -c '^F	' <<<"$results")
+  skipped=$(grep -c '^S	' <<<"$results")
   local total=$((passed + failed + skipped)) verdict=ok
   if ((status != 0 || failed > 0 || total == 0)); then verdict=FAILED; fi
   printf '%-6s  %6s  %d tests: %d passed, %d failed, %d skipped  (log: %s)\n' "$verdict" \
     "$(duration $((SECONDS - started)))" "$total" "$passed" "$failed" "$skipped" "$log"
   if ((skipped)); then
-    # shellcheck disable=SC2046
-    skip_reasons "$dir/Testing/Temporary/LastTest.log" $(sed -n 's/^S //p' <<<"$results")
+    awk -F '\t' '$1 == "S" { printf "    skipped  %s: %s\n", $2, $3 }' <<<"$results"
   fi
   if [ "$verdict" = FAILED ]; then
     if ((failed)); then
-      failing_output "$log"
+      awk -F '\t' '$1 == "F" { print "  | FAILED " $2 } $1 == "|" { sub(/^\|\t/, ""); print "  |   " $0 }' <<<"$results"
+      # ctest's own list names how each ended (Failed, Timeout, SEGFAULT, Not Run).
+      sed -n '/^The following tests FAILED:/,$p' "$log" | sed 's/^/  | /'
     else
       tail -n 15 "$log" | sed 's/^/  | /'
     fi
@@ -196,14 +219,12 @@ stage_aarch64() {
   step 'configure (cross)' cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$aarch64_toolchain" \
        -DCMAKE_BUILD_TYPE=Release -DKORVANEL_BENCH=OFF || return
   step 'build (cross)' cmake --build build-aarch64 -j"$jobs" || return
-  # The unit tests under the emulator (the build's CMAKE_CROSSCOMPILING_EMULATOR). Left to
-  # the native run: the suites that start a program of their own build, since qemu-user
-  # does not carry an exec of another aarch64 program (that needs binfmt_misc), and the
-  # death tests and those with a forked stand-in for the emulator, whose forked child
-  # spins without end under qemu 7.2 (seen here).
-  local starts_own_programs='KcmdProgram|SpawnAndWait|ProgramStart|ConsoleLink|EmulatorStandIn'
-  run_tests 'unit tests (qemu)' build-aarch64 tests.log --timeout 300 \
-       -E "\\.($starts_own_programs)\\.|DeathTest\\."
+  # The tests under the emulator (the build's CMAKE_CROSSCOMPILING_EMULATOR), but for
+  # the tiers that start programs (e2e, dosbox: cmake/test_tiers.cmake), which are left to
+  # the native run: qemu-user does not carry an exec of another aarch64 program (that
+  # needs binfmt_misc), and a forked child (a death test's, a stand-in emulator's) spins
+  # without end under qemu 7.2 (seen here).
+  run_tests 'unit tests (qemu)' build-aarch64 tests.log --timeout 300 -LE '^(e2e|dosbox)$'
   # The end-to-end tests in the native build, starting the aarch64 driver and kcmd
   # through the emulator (built already when the full stage ran).
   step 'configure (native)' cmake -S . -B build "${native_options[@]}" || return
