@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "tests/e2e/driver_fixture.h"
+#include "tests/support/dos_package.h"
 
 namespace e2e {
 namespace {
@@ -86,46 +87,26 @@ std::vector<pid_t> processes_mentioning(const std::string& text) {
   return found;
 }
 
-// One package: the working directory, a PATH folder with the sibling programs, a private
-// TMPDIR, the trace and the emulator stand-in's record beside them.
-class Package {
+// One package (tests/support/dos_package.h) with `dos_program` under every sibling's
+// name and a file of the user's; the trace and the emulator stand-in's record beside it.
+class Package : public DosPackage {
  public:
   explicit Package(const std::string& dos_program) {
-    fs::create_directories(work_);
-    fs::create_directories(bin_);
-    fs::create_directories(tmp_);
-    for (const std::string& name : all_sibling_programs()) write_file(bin_ / name, dos_program);
-    write_file(work_ / "KEEP.AUX", "the user's own\r\n");
-    // The DOS stand-in appends to its log; it would create it as STANDIN.LOG.
-    write_file(work_ / "standin.log", "");
+    for (const std::string& name : all_sibling_programs()) write_file(bin() / name, dos_program);
+    write_file(work() / "KEEP.AUX", "the user's own\r\n");
   }
 
-  const fs::path& work() const { return work_; }
-  const fs::path& bin() const { return bin_; }
-  const fs::path& tmp() const { return tmp_; }
-  fs::path scratch(std::string_view name) const { return scratch_ / std::string(name); }
-
   RunOptions options(std::string input) const {
-    RunOptions options;
-    options.program = korvanel_binary();
-    options.working_dir = work_;
-    options.env["PATH"] = path_with_first(bin_);
-    options.env["TMPDIR"] = tmp_.string();
-    options.env["DISPLAY"] = ":97";  // a display that is not there: the emulator must not try it
+    RunOptions options = DosPackage::options(std::move(input));
     options.env["COMSPEC"] = std::nullopt;  // the built-in interpreter: one session for the run
-    options.env["KORVANEL_DOSBOX"] = std::nullopt;
-    options.env["KORVANEL_DOSBOX_WINDOW"] = std::nullopt;
-    options.env["KORVANEL_DOSBOX_CONF"] = std::nullopt;
     options.env["KORVANEL_TRACE"] = trace().string();
     options.env["DOSBOX_STANDIN_RECORD"] = record().string();
-    options.stdin_mode = Stdin::Bytes;
-    options.stdin_bytes = std::move(input);
     options.timeout = 60s;
     return options;
   }
 
-  fs::path trace() const { return scratch_ / "trace.log"; }
-  fs::path record() const { return scratch_ / "emulator.record"; }
+  fs::path trace() const { return scratch("trace.log"); }
+  fs::path record() const { return scratch("emulator.record"); }
   // The programs the emulator stand-in was asked to start ("D:\TIVOR.EXE").
   std::vector<std::string> requests() const {
     std::vector<std::string> programs;
@@ -140,25 +121,19 @@ class Package {
     }
     return false;
   }
-  std::vector<std::string> dos_log() const { return lines_of(work_ / "standin.log"); }
+  std::vector<std::string> dos_log() const { return lines_of(work() / "standin.log"); }
   std::vector<std::string> private_folders() const {
-    std::vector<std::string> names = list_files(tmp_);
+    std::vector<std::string> names = list_files(tmp());
     std::erase_if(names, [](const std::string& name) { return !name.starts_with("korvanel-dos-"); });
     return names;
   }
   // The working directory without the stand-ins' own log and state files and the
   // driver's PACKAGE.AUX, which every run writes.
   TreeSnapshot user_files() const {
-    TreeSnapshot files = snapshot_tree(work_);
+    TreeSnapshot files = snapshot_tree(work());
     for (const char* state : {"standin.log", "standin.calls", "standin.scn", "PACKAGE.AUX"}) files.erase(state);
     return files;
   }
-
- private:
-  ScratchDir scratch_;
-  fs::path work_ = scratch_ / "work";
-  fs::path bin_ = scratch_ / "bin";
-  fs::path tmp_ = scratch_ / "tmp";
 };
 
 // The emulators of this package still running, after at most `allowed` for them to end.

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/e2e/driver_fixture.h"
+#include "tests/support/dos_package.h"
 #include "tests/support/tmux.h"
 
 namespace e2e {
@@ -49,13 +50,10 @@ enum class Programs {
 
 enum class Interpreter { Recording, BuiltIn };
 
-// One package: a working directory, the sibling programs and a private TMPDIR.
-class Package {
+// One package (tests/support/dos_package.h) with its sibling programs.
+class Package : public DosPackage {
  public:
   Package(Programs programs, Interpreter interpreter) : interpreter_(interpreter) {
-    fs::create_directories(work_);
-    fs::create_directories(bin_);
-    fs::create_directories(tmp_);
     const std::vector<std::string> names = all_sibling_programs();
     for (std::size_t i = 0; i < names.size(); ++i) {
       const bool com_form = i % 2 == 0;
@@ -63,39 +61,26 @@ class Package {
                             : i % 3 == 2                 ? Programs::Host
                                                          : Programs::Dos;
       if (kind == Programs::Host) {
-        fs::create_symlink(standin_binary(), bin_ / names[i]);
+        fs::create_symlink(standin_binary(), bin() / names[i]);
         continue;
       }
-      const fs::path folder = programs == Programs::Mixed && i % 3 == 0 ? work_ : bin_;
+      const fs::path folder = programs == Programs::Mixed && i % 3 == 0 ? work() : bin();
       fs::copy_file(com_form ? kDosStandinCom : kDosStandinExe, folder / names[i]);
-      if (folder == work_) installed_here_.push_back(names[i]);
+      if (folder == work()) installed_here_.push_back(names[i]);
     }
-    // The DOS stand-in appends to the log; it would create it as STANDIN.LOG.
-    write_file(work_ / "standin.log", "");
   }
 
-  void put(std::string_view name, std::string_view contents) { write_file(work_ / std::string(name), contents); }
-  void scenario(std::string_view text) { write_scenario(work_, text); }
+  void put(std::string_view name, std::string_view contents) { write_file(work() / std::string(name), contents); }
+  void scenario(std::string_view text) { write_scenario(work(), text); }
 
   RunOptions options(std::string input) const {
-    RunOptions options;
-    options.program = korvanel_binary();
-    options.working_dir = work_;
-    options.env["PATH"] = path_with_first(bin_);
-    options.env["TMPDIR"] = tmp_.string();
-    // A display that is not there: the emulator must not try it.
-    options.env["DISPLAY"] = ":97";
-    options.env["KORVANEL_DOSBOX"] = std::nullopt;
-    options.env["KORVANEL_DOSBOX_WINDOW"] = std::nullopt;
-    options.env["KORVANEL_DOSBOX_CONF"] = std::nullopt;
+    RunOptions options = DosPackage::options(std::move(input));
     if (interpreter_ == Interpreter::Recording) {
       options.env["COMSPEC"] = krec_binary().string();
-      options.env["KREC_LOG"] = (scratch_ / "krec.log").string();
+      options.env["KREC_LOG"] = scratch("krec.log").string();
     } else {
       options.env["COMSPEC"] = std::nullopt;
     }
-    options.stdin_mode = Stdin::Bytes;
-    options.stdin_bytes = std::move(input);
     options.timeout = 180s;
     return options;
   }
@@ -106,7 +91,7 @@ class Package {
   // the name and the tail's words, single blanks between.
   std::vector<std::string> programs_run() const {
     std::vector<std::string> lines;
-    for (std::string line : read_standin_log(work_)) {
+    for (std::string line : read_standin_log(work())) {
       if (!line.empty() && line.back() == '\r') {
         line.pop_back();
         std::string words;
@@ -124,30 +109,26 @@ class Package {
   // The DOS lines of the log as written: the program's name, then its tail byte for byte.
   std::vector<std::string> dos_lines() const {
     std::vector<std::string> lines;
-    for (std::string line : read_standin_log(work_)) {
+    for (std::string line : read_standin_log(work())) {
       if (!line.empty() && line.back() == '\r') lines.push_back(line.substr(0, line.size() - 1));
     }
     return lines;
   }
-  Texts commands() const { return read_recorded_commands(scratch_ / "krec.log"); }
+  Texts commands() const { return read_recorded_commands(scratch("krec.log")); }
   // The working directory's files, the programs installed in it left out.
   std::vector<std::string> files() const {
     std::vector<std::string> files;
-    for (const std::string& name : list_package_files(work_)) {
+    for (const std::string& name : list_package_files(work())) {
       if (std::find(installed_here_.begin(), installed_here_.end(), name) == installed_here_.end())
         files.push_back(name);
     }
     return files;
   }
-  std::string contents(std::string_view name) const { return read_file(work_ / std::string(name)); }
-  std::vector<std::string> left_in_tmp() const { return list_files(tmp_); }
+  std::string contents(std::string_view name) const { return read_file(work() / std::string(name)); }
+  std::vector<std::string> left_in_tmp() const { return list_files(tmp()); }
 
  private:
   Interpreter interpreter_;
-  ScratchDir scratch_;
-  fs::path work_ = scratch_ / "work";
-  fs::path bin_ = scratch_ / "bin";
-  fs::path tmp_ = scratch_ / "tmp";
   std::vector<std::string> installed_here_;
 };
 
