@@ -1,0 +1,16 @@
+// Prints a wire format's nasm include (scripts/dos-images.sh writes it into
+// dosbox/wire/): print_nasm_include session
+#include <cstdio>
+#include <cstring>
+
+#include "dosbox/wire/session_wire.h"
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "session") == 0) {
+    std::fputs(dosbox::wire::nasm_include("dosbox/wire/session_wire.h", dosbox::session_wire::kNasmConstants).c_str(),
+               stdout);
+    return 0;
+  }
+  std::fputs("usage: print_nasm_include session\n", stderr);
+  return 2;
+}
