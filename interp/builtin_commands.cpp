@@ -1,7 +1,5 @@
 #include "interp/builtin_commands.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -15,6 +13,7 @@
 #include "dosfs/directory_state.h"
 #include "dosfs/dos_names.h"
 #include "dosfs/dos_text.h"
+#include "dosfs/file_descriptors.h"
 #include "dosfs/folder_files.h"
 #include "interp/messages.h"
 
@@ -61,14 +60,13 @@ ListedFile listed(const fs::path& file) {
 // for a blank line); nullopt at the end of input. Read byte by byte, so that nothing
 // behind the line is taken from a reader that shares the console.
 std::optional<char> read_answer(std::FILE* in) {
-  const int fd = fileno(in);
+  const int fd = dosfs::descriptor_of(in);
   if (fd < 0) return std::nullopt;
   char first = '\0';
   bool read_any = false;
   for (;;) {
     char c;
-    const ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = dosfs::read_some(fd, &c, 1);
     if (n <= 0) return read_any ? std::optional<char>(first) : std::nullopt;
     read_any = true;
     if (c == '\n') return first;
