@@ -58,6 +58,13 @@ struct FolderStatus {
 // Links followed; nullopt when the name leads to no folder.
 std::optional<FolderStatus> folder_status(const std::filesystem::path& path);
 
+// The local time of a file's last change, links followed, to the minute, as DIR
+// lists it; nullopt when it cannot be had.
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+};
+std::optional<LocalTime> last_change_local_time(const std::filesystem::path& path);
+
 // Removes a name that is no folder: a link itself, never what it leads to. False
 // (errno set) when it cannot be removed.
 bool remove_entry(const std::filesystem::path& path);

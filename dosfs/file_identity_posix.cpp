@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <system_error>
 
 #include "dosfs/entry_kind_posix.h"
 
@@ -67,6 +70,16 @@ std::optional<FolderStatus> folder_status(const std::filesystem::path& path) {
   if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
   return FolderStatus{identity(info), static_cast<std::int64_t>(info.st_size),
                       {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec)}};
+}
+
+std::optional<LocalTime> last_change_local_time(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_time_type changed = std::filesystem::last_write_time(path, error);
+  if (error) return std::nullopt;
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(changed));
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
 }
 
 bool remove_entry(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }

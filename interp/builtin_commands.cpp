@@ -1,8 +1,5 @@
 #include "interp/builtin_commands.h"
 
-#include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -14,6 +11,7 @@
 #include "dosfs/dos_names.h"
 #include "dosfs/dos_text.h"
 #include "dosfs/file_descriptors.h"
+#include "dosfs/file_identity.h"
 #include "dosfs/folder_files.h"
 #include "interp/messages.h"
 
@@ -42,17 +40,13 @@ ListedFile listed(const fs::path& file) {
   std::error_code error;
   entry.size = fs::file_size(file, error);
   if (error) entry.size = 0;
-  const fs::file_time_type changed = fs::last_write_time(file, error);
-  if (error) return entry;
-  const std::time_t seconds =
-      std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(changed));
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return entry;
-  entry.year = local.tm_year + 1900;
-  entry.month = local.tm_mon + 1;
-  entry.day = local.tm_mday;
-  entry.hour = local.tm_hour;
-  entry.minute = local.tm_min;
+  if (const std::optional<dosfs::LocalTime> changed = dosfs::last_change_local_time(file)) {
+    entry.year = changed->year;
+    entry.month = changed->month;
+    entry.day = changed->day;
+    entry.hour = changed->hour;
+    entry.minute = changed->minute;
+  }
   return entry;
 }
 

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 
@@ -119,6 +122,24 @@ TEST_F(FileIdentityTest, AFolderStatusIsThatOfTheFolderALinkLeadsTo) {
   EXPECT_EQ(folder_status("DOC")->modified, folder->modified);
   EXPECT_EQ(folder_status("DOC/WELLS.BAY"), std::nullopt);  // a file is no folder
   EXPECT_EQ(folder_status("BROKEN.LNK"), std::nullopt);
+}
+
+TEST_F(FileIdentityTest, TheLastChangeIsGivenInLocalTimeToTheMinute) {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 3 - 1;
+  local.tm_mday = 14;
+  local.tm_hour = 15;
+  local.tm_min = 9;
+  local.tm_sec = 26;
+  local.tm_isdst = -1;
+  const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  fs::last_write_time("DOC/WELLS.BAY", std::chrono::file_clock::from_sys(when));
+  const std::optional<LocalTime> changed = last_change_local_time("SOFT.LNK");  // the link followed
+  ASSERT_TRUE(changed);
+  EXPECT_EQ((std::array{changed->year, changed->month, changed->day, changed->hour, changed->minute}),
+            (std::array{2026, 3, 14, 15, 9}));
+  EXPECT_EQ(last_change_local_time("BROKEN.LNK"), std::nullopt);
 }
 
 // Whether standard output and standard error end in the same place decides whether a
