@@ -73,7 +73,7 @@ Entry split(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};
   Entry entry{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-  if (entry.name.empty()) entry.name = ".";
+  if (entry.name.empty()) entry.name.assign(1, '.');
   return entry;
 }
 
