@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -65,15 +66,18 @@ TEST_P(ChildStart, GetsItsStreamsEnvironmentAndWorkingDirectory) {
   std::string open_check;
   for (std::FILE* stream : {in, out.file(), err.file()})
     open_check += "[ -e /proc/$$/fd/" + std::to_string(fileno(stream)) + " ] && echo left open; ";
-  ChildCommand started = command(
-      {"/bin/sh", "-c", "pwd; echo \"[$GREETING][${HOME-none}]\"; cat; echo to the messages >&2; " + open_check + "exit 6"});
+  const std::string script =
+      "pwd; echo \"[$GREETING][${PARENT_ONLY-none}]\"; cat; echo to the messages >&2; " + open_check + "exit 6";
+  ChildCommand started = command({"/bin/sh", "-c", script});
   started.input_fd = fileno(in);
   started.output_fd = fileno(out.file());
   started.error_fd = fileno(err.file());
   const std::vector<std::string> environment{"GREETING=hello", "PATH=/usr/bin:/bin"};
   started.environment = &environment;
 
+  ::setenv("PARENT_ONLY", "1", 1);  // this process's, not given to the child
   std::optional<Child> child = Child::start(started);
+  ::unsetenv("PARENT_ONLY");
   ASSERT_TRUE(child.has_value()) << std::strerror(errno);
   EXPECT_EQ(child->finish(), 6);
   std::fclose(in);
