@@ -295,7 +295,7 @@ bool DosSession::alive() {
   }
   if (!emulator_) return false;
   if (emulator_->has_ended()) {
-    process::finish_child(*emulator_);
+    emulator_->finish();
     emulator_.reset();
   }
   return emulator_.has_value();
@@ -409,7 +409,7 @@ bool DosSession::start(std::string& why) {
   command.dies_with_parent = true;
   // Whatever the emulator leaves in its own folder (a core dump) stays in the private one.
   command.working_directory = (root / "home").string();
-  emulator_ = process::start_child(command);
+  emulator_ = process::Child::start(command);
   const int start_error = errno;
   ::close(no_input);
   ::close(messages);
@@ -425,7 +425,7 @@ bool DosSession::start(std::string& why) {
   if (offered_) ::setenv(kOfferVariable, root.c_str(), 1);
   // A SIGTERM or SIGHUP at any moment (at a prompt too) takes the emulator and the
   // folder with it.
-  process::end_with_this_process(emulator_->pid(), root.string());
+  ends_with_this_process_.emplace(emulator_->pid(), root.string());
   return true;
 }
 
@@ -446,11 +446,11 @@ void DosSession::end() {
       fs::rename(y / "req.new", y / session_wire::kRequestFile, ignored);
     const auto deadline = std::chrono::steady_clock::now() + kQuitGrace;
     while (alive() && std::chrono::steady_clock::now() < deadline) sleep_a_millisecond();
-    if (alive()) process::kill_child(*emulator_);
+    if (alive()) emulator_->kill();
     emulator_.reset();
   }
   if (offered_ && !root_.empty()) ::unsetenv(kOfferVariable);
-  if (folder_) process::end_with_this_process(0, "");
+  ends_with_this_process_.reset();
   console_.reset();
   folder_.reset();
   root_.clear();
@@ -644,14 +644,14 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
     interrupted = counted.count() > 0;
     if (const int sig = run.stop_passing_on(); sig != 0) {
       // Ended by SIGTERM or SIGHUP: the emulator and this process end, nothing else runs.
-      if (emulator_) process::kill_child(*emulator_);
+      if (emulator_) emulator_->kill();
       emulator_.reset();
       end();
       process::end_by_signal(sig);
     }
   }
   if (ended) {
-    emulator_status = emulator_ ? process::finish_child(*emulator_) : -1;
+    emulator_status = emulator_ ? emulator_->finish() : -1;
     emulator_.reset();
   }
   if (request.captured) {
