@@ -20,11 +20,13 @@
 //                                 or a line (2), with the keys received so far
 //   'X' exit_low exit_high broken the program ended (broken = 1 after Ctrl-C)
 //   'O' handle length bytes       with kStreamOutput: bytes written to handle 1 or 2
+//                                 (AH = 40h; 02h, 06h and 09h write to 1)
 // Driver to program:
 //   'k' scan ascii                a key
 //   'b'                           Ctrl-C
 //   'z'                           the end of the input
-//   'o' options                   kAskForKeys, kStreamOutput
+//   'o' options                   kAskForKeys: send 'K'; kStreamOutput: send what
+//                                 programs write to the console as 'O' instead of the screen
 #pragma once
 
 #include <cstddef>
