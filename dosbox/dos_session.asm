@@ -38,6 +38,7 @@
         org 100h
 
 %include "wire/session_wire.inc"
+%include "dos_side_common.inc"
 
 busy_ticks      equ 18          ; about a second
 quick_look_count equ 300        ; a few milliseconds of looks without pause
@@ -60,10 +61,7 @@ start:
         mov [saved_err], ax
         mov ax, LINK_MULTIPLEX * 256 + LINK_ASK_RESIDENT ; the console link resident: its serial line needs the pause
         int 2Fh
-        cmp al, 0FFh
-        jne .no_link
-        cmp bx, LINK_SIGNATURE
-        jne .no_link
+        unless_link_answered .no_link
         mov byte [link_resident], 1
 .no_link:
         call note_time
@@ -270,14 +268,11 @@ start_program:
         jz linked
         mov ax, LINK_MULTIPLEX * 256 + LINK_ASK_RESIDENT ; the console link, when it is resident
         int 2Fh
-        cmp al, 0FFh
-        jne linked
-        cmp bx, LINK_SIGNATURE
-        jne linked
+        unless_link_answered linked
         mov byte [console_linked], 1
         mov ax, LINK_MULTIPLEX * 256 + LINK_BEGIN          ; a program begins: the screen cleared, the terminal told
         mov bx, cs
-        mov cx, 0003h           ; the options with it: the terminal is keyboard and screen
+        mov cx, LINK_BEGIN_CLEARS | LINK_BEGIN_OPTIONS_IN_CH ; CH = 0, the options: the terminal is keyboard and screen
         int 2Fh
 linked:
         mov [saved_sp], sp
@@ -316,7 +311,7 @@ console_end:
         mov byte [console_linked], 0
         mov bx, ax
         mov ax, LINK_MULTIPLEX * 256 + LINK_END
-        mov cl, 2
+        mov cl, LINK_END_HANDS_OVER
         mov di, screen_tail
         mov dx, screen_tail_size
         int 2Fh
@@ -442,30 +437,10 @@ unhook:
 unhooked:
         ret
 
-; The registers the keyboard hooks keep for their caller (all but AX and the flags).
-%macro save_registers 0
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
-%endmacro
-%macro restore_registers 0
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-%endmacro
-
-; DOS itself, past the hook.
+; DOS itself, past the hook. The keyboard hooks keep their caller's registers but AX
+; and the flags (save_registers, dos_side_common.inc).
 %macro dos 0
-        pushf
-        call far [cs:old_int21]
+        call_previous old_int21
 %endmacro
 
 ; The INT 21h hook: the keyboard reads go to the host, everything else to DOS.

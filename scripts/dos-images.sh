@@ -10,6 +10,7 @@ image=$(mktemp) printer=$(mktemp)
 trap 'rm -f "$image" "$printer"' EXIT
 "${CXX:-c++}" -std=c++20 -I. -o "$printer" dosbox/wire/print_nasm_include.cpp
 "$printer" session > dosbox/wire/session_wire.inc
+"$printer" console > dosbox/wire/console_link_wire.inc
 generate() {  # source, header, array name
   nasm -f bin -I dosbox/ -o "$image" "$1"
   {

@@ -74,6 +74,12 @@ inline constexpr unsigned char kLinkAskResident = 0;  // AL = 0FFh and BX = the 
 inline constexpr unsigned char kLinkBegin = 1;
 inline constexpr unsigned char kLinkEnd = 2;
 inline constexpr std::string_view kLinkSignature = "KV";
+// CL with kLinkBegin (BX = the caller's PSP, CH = the driver's options with the second bit).
+inline constexpr unsigned char kLinkBeginClears = 1;        // the screen cleared first
+inline constexpr unsigned char kLinkBeginOptionsInCh = 2;   // the options not waited for on the line
+// CL with kLinkEnd (BX = the exit word).
+inline constexpr unsigned char kLinkEndWaits = 1;           // until all was sent, about a second at most
+inline constexpr unsigned char kLinkEndHandsOver = 2;       // what is not sent yet into ES:DI instead
 
 // The same for the DOS side (wire/session_wire.inc).
 inline constexpr wire::NasmConstant kNasmConstants[] = {
@@ -117,6 +123,10 @@ inline constexpr wire::NasmConstant kNasmConstants[] = {
     wire::nasm_number("LINK_BEGIN", kLinkBegin, "AL"),
     wire::nasm_number("LINK_END", kLinkEnd, "AL"),
     wire::nasm_text("LINK_SIGNATURE", kLinkSignature, "BX when resident"),
+    wire::nasm_number("LINK_BEGIN_CLEARS", kLinkBeginClears, "CL with LINK_BEGIN"),
+    wire::nasm_number("LINK_BEGIN_OPTIONS_IN_CH", kLinkBeginOptionsInCh, "CL with LINK_BEGIN"),
+    wire::nasm_number("LINK_END_WAITS", kLinkEndWaits, "CL with LINK_END"),
+    wire::nasm_number("LINK_END_HANDS_OVER", kLinkEndHandsOver, "CL with LINK_END"),
 };
 
 }  // namespace dosbox::session_wire

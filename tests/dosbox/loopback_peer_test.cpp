@@ -243,48 +243,6 @@ TEST(EmulatorStandIn, TakesTheEmulatorsConnectionNotOneThatCameFirst) {
   EXPECT_EQ(std::string(written, size > 0 ? static_cast<std::size_t>(size) : 0), "child");
 }
 
-// The end of a program's screen handed over another way joins the line's bytes at the
-// byte where the line stopped, also inside a message; one that counts bytes the line
-// never carried ends the relay as a lost link, not a wait for ever.
-TEST(EmulatorStandIn, TheHandedOverEndFollowsTheLinesLastByte) {
-  const struct {
-    std::string tail;
-    RelayEnd::Why why;
-    const char* output;
-  } cases[] = {
-      {"\x06\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::ended, "child"},
-      {"\x09\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::link_lost, ""},  // the part message never shows
-  };
-  for (const auto& c : cases) {
-    std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
-    ASSERT_TRUE(channel);
-    // The line carries a program's output message only in part: six bytes.
-    const OtherProcess emulator(channel->port(), "O\x01\x05" "chi"s);
-    emulator.connect_now();
-    ASSERT_TRUE(channel->accept(std::chrono::seconds(5), emulator.pid()));
-    int output[2];
-    ASSERT_EQ(::pipe(output), 0);
-    const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const auto started = std::chrono::steady_clock::now();
-    const auto until = started + std::chrono::seconds(10);
-    const RelayEnd end = channel->relay(
-        {no_input, false, output[1], false, output[1]}, [&] { return std::chrono::steady_clock::now() > until; },
-        [&]() -> std::optional<std::string> {
-          // the answer comes a little after the program's last output
-          if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(50)) return std::nullopt;
-          return c.tail;
-        });
-    ::close(output[1]);
-    ::close(no_input);
-    EXPECT_EQ(end.why, c.why);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    char written[16];
-    const ssize_t size = ::read(output[0], written, sizeof written);
-    ::close(output[0]);
-    EXPECT_EQ(std::string(written, size > 0 ? static_cast<std::size_t>(size) : 0), c.output);
-  }
-}
-
 TEST(EmulatorStandIn, OnlyAnotherProcessConnectingIsNoEmulator) {
   std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
   ASSERT_TRUE(channel);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "dosbox/wire/console_link_wire.h"
 #include "dosbox/wire/nasm_include.h"
 #include "dosbox/wire/session_wire.h"
 
@@ -21,6 +22,9 @@ TEST(DosboxWire, CommittedNasmIncludesSayWhatTheHeadersDo) {
   EXPECT_EQ(committed("dosbox/wire/session_wire.inc"),
             wire::nasm_include("dosbox/wire/session_wire.h", session_wire::kNasmConstants))
       << "run scripts/dos-images.sh after changing dosbox/wire/session_wire.h";
+  EXPECT_EQ(committed("dosbox/wire/console_link_wire.inc"),
+            wire::nasm_include("dosbox/wire/console_link_wire.h", console_wire::kNasmConstants))
+      << "run scripts/dos-images.sh after changing dosbox/wire/console_link_wire.h";
 }
 
 TEST(DosboxWire, NasmLinesForNumbersTextsAndDriveYFiles) {

@@ -1,0 +1,85 @@
+// The relay of one program over a connection whose other end the test writes as the
+// resident link would, its time told by a clock of the test's own.
+#include "dosbox/console_relay.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/manual_clock.h"
+
+namespace dosbox {
+namespace {
+
+using namespace std::string_literals;
+using namespace std::chrono_literals;
+
+// What is in a pipe whose writing end is closed.
+std::string rest_of(int fd) {
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  return text;
+}
+
+// The end of a program's screen handed over another way joins the line's bytes at the
+// byte where the line stopped, also inside a message; one that counts bytes the line
+// never carried ends the relay as a lost link once two seconds have gone by.
+TEST(ConsoleRelay, TheHandedOverEndFollowsTheLinesLastByte) {
+  const struct {
+    std::string tail;
+    RelayEnd::Why why;
+    const char* output;
+  } cases[] = {
+      {"\x06\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::ended, "child"},
+      {"\x09\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::link_lost, ""},  // the part message never shows
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.why));
+    int line[2], output[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    LoopbackConnection link(line[0]);
+    // The line carries a program's output message only in part: six bytes.
+    const std::string carried = "O\x01\x05" "chi"s;
+    ASSERT_EQ(::write(line[1], carried.data(), carried.size()), static_cast<ssize_t>(carried.size()));
+
+    testing::ManualClock clock;
+    const auto started = clock.now();
+    std::optional<testing::ManualClock::time_point> handed_at;
+    ConsoleLinkState state;
+    const RelayIo io{no_input, false, output[1], false, output[1]};
+    const RelayEnd end = ConsoleRelay(link, state, io, clock)
+                             .run(
+                                 [&] {
+                                   clock.advance(100ms);  // each turn of the relay
+                                   return clock.now() - started > 10s;
+                                 },
+                                 [&]() -> std::optional<std::string> {
+                                   // the answer comes a little after the program's last output
+                                   if (clock.now() - started < 50ms) return std::nullopt;
+                                   handed_at = clock.now();
+                                   return c.tail;
+                                 });
+    ::close(output[1]);
+    ::close(no_input);
+    ::close(line[1]);
+    EXPECT_EQ(end.why, c.why);
+    ASSERT_TRUE(handed_at);
+    if (c.why == RelayEnd::Why::link_lost) {
+      EXPECT_GT(clock.now() - *handed_at, 2s);
+      EXPECT_LE(clock.now() - *handed_at, 2s + 100ms);
+    }
+    EXPECT_EQ(rest_of(output[0]), c.output);
+    ::close(output[0]);
+  }
+}
+
+}  // namespace
+}  // namespace dosbox
