@@ -9,15 +9,16 @@
 ;   CONSOLE /N         the same, without the wait
 ;
 ; A program that runs programs (the session server) calls the same through INT 2Fh,
-; AH = 0D4h: AL = 0 asks whether it is resident (AL = 0FFh, BX = 'KV' then);
-; AL = 1 begins a program (BX = the caller's PSP, whose own DOS calls are never
-; broken by Ctrl-C; CL bit 0 = clear the screen first; CL bit 1 = CH holds the
-; driver's options, else they come over the line); AL = 2 ends it (BX = the exit
-; word as AH = 4Dh gave it; CL bit 0 = wait until all was sent, at most about a second,
-; for an emulator that ends next; CL bit 1 = hand over instead what is not sent yet,
-; the last frame and the end, into ES:DI, DX bytes long and at least 8192: CX = the
-; bytes put there, AX = the bytes the line carried since the link became resident,
-; mod 65536, after which they follow).
+; AH = LINK_MULTIPLEX: AL = LINK_ASK_RESIDENT asks whether it is resident (AL = 0FFh,
+; BX = LINK_SIGNATURE then); AL = LINK_BEGIN begins a program (BX = the caller's PSP,
+; whose own DOS calls are never broken by Ctrl-C; CL: LINK_BEGIN_CLEARS = clear the
+; screen first; LINK_BEGIN_OPTIONS_IN_CH = CH holds the driver's options, else they
+; come over the line); AL = LINK_END ends it (BX = the exit word as AH = 4Dh gave it;
+; CL: LINK_END_WAITS = wait until all was sent, at most about a second, for an emulator
+; that ends next; LINK_END_HANDS_OVER = hand over instead what is not sent yet, the
+; last frame and the end, into ES:DI, DX bytes long and at least 8192: CX = the bytes
+; put there, AX = the bytes the line carried since the link became resident, mod
+; 65536, after which they follow).
 ;
 ; The screen goes out from the timer interrupt, where DOS must not be called: each tick
 ; the text screen (B800h, or B000h in mode 7, at the page offset) is compared with a
@@ -42,38 +43,33 @@
 ; says so (a key, or a line), and the driver answers from its own standard input, or
 ; with the end of the input, after which reads give Ctrl-Z or zero bytes.
 ;
-; The wire, program to driver (every message starts with its kind):
-;   'H' version                   resident now
-;   'P' mode columns rows         a program begins; the screen is blank, cursor 0,0
-;   'M' mode columns rows         the video mode changed; rows follow in a text mode
-;   'S' n                         the whole screen scrolled up n rows
-;   'R' row length runs           a row: runs of (attribute, count, characters);
-;                                 cells after the last run are blanks of its attribute
-;   'C' row column visible        the cursor
-;   'E' keys_taken free_slots     end of a frame: keys received so far (mod 256), room
-;                                 left in the BIOS keyboard buffer
-;   'K' kind keys_taken           the program waits on an empty keyboard for a key (1)
-;                                 or a line (2), with the keys received so far
-;   'X' exit_low exit_high broken the program ended (broken = 1 after Ctrl-C)
-; and driver to program:
-;   'k' scan ascii                a key
-;   'b'                           Ctrl-C
-;   'z'                           the end of the input
-;   'o' options                   bit 0: send key requests; bit 1: send what programs
-;                                 write to the console (AH = 02h, 06h, 09h, 40h) as
-;                                 'O' messages instead of the screen
-;   and, with options bit 1, program to driver:
-;   'O' handle length bytes       bytes written to handle 1 or 2 (02h, 06h, 09h: 1)
+; The messages of the link, both ways, and the driver's options are defined once, in
+; dosbox/wire/console_link_wire.h (wire/console_link_wire.inc is made from it); the
+; INT 2Fh numbers, which the session server uses too, in dosbox/wire/session_wire.h.
 
         cpu 286
         org 100h
 
-mux_id          equ 0D4h
+%include "wire/session_wire.inc"
+%include "wire/console_link_wire.inc"
+%include "dos_side_common.inc"
+
 ring_size       equ 4096            ; a power of two
 max_rows        equ 50
 max_columns     equ 80
 break_grace     equ 9               ; timer ticks, about half a second
-version         equ 1
+
+; Whether the screen may be sent at once, from a DOS call: on to %1 when no program is
+; relayed, when its output goes as it is written instead (the driver's is no
+; terminal), or when the timer is comparing the screen already.
+%macro unless_screen_goes_now 1
+        cmp byte [cs:active], 0
+        je %1
+        test byte [cs:options], OPTION_STREAM_OUTPUT
+        jnz %1
+        cmp byte [cs:busy], 0
+        jne %1
+%endmacro
 
 start:
         jmp install
@@ -212,7 +208,7 @@ frame_update:
         mov [cs:cur_rows], cl
         mov word [cs:last_cursor], 0FFFFh
         push ax
-        mov al, 'M'
+        mov al, MSG_MODE
         call put
         pop ax
         push ax
@@ -224,7 +220,7 @@ frame_update:
         pop ax
         call invalidate_shadow
 .same_mode:
-        test byte [cs:options], 2
+        test byte [cs:options], OPTION_STREAM_OUTPUT
         jnz .frame_end          ; the output goes as it is written instead
         call text_mode
         jc .frame_end
@@ -337,7 +333,7 @@ detect_scroll:
         inc byte [cs:scroll_n]
         jmp .try
 .found:
-        mov al, 'S'
+        mov al, MSG_SCROLL
         call put
         mov al, [cs:scroll_n]
         call put
@@ -404,9 +400,9 @@ send_rows:
 .done:
         ret
 
-; Row DL from DS:SI as 'R' row length runs.
+; Row DL from DS:SI as MSG_ROW: row length runs.
 send_row:
-        mov al, 'R'
+        mov al, MSG_ROW
         call put
         mov al, dl
         call put
@@ -504,7 +500,7 @@ send_cursor:
 .send:
         mov [cs:last_cursor], dx
         mov [cs:last_visible], cl
-        mov al, 'C'
+        mov al, MSG_CURSOR
         call put
         mov al, dh
         call put
@@ -556,7 +552,7 @@ send_frame_end:
         mov al, [cs:keys_taken]
         mov [cs:sent_taken], al
         push ax
-        mov al, 'E'
+        mov al, MSG_FRAME_END
         call put
         mov al, [cs:keys_taken]
         call put
@@ -602,13 +598,13 @@ rx_byte:
         je .ascii
         cmp ah, 3
         je .options
-        cmp al, 'k'
+        cmp al, MSG_KEY
         je .key
-        cmp al, 'b'
+        cmp al, MSG_BREAK
         je .break
-        cmp al, 'z'
+        cmp al, MSG_END_OF_INPUT
         je .end_of_input
-        cmp al, 'o'
+        cmp al, MSG_OPTIONS
         jne .done
         mov byte [cs:rx_state], 3
         ret
@@ -715,24 +711,19 @@ int0C:
         iret
 
 int08:
-        pushf
-        call far [cs:old08]
+        call_previous old08
         cli
         cmp byte [cs:busy], 0
         jne .out
         mov byte [cs:busy], 1
-        pusha
-        push ds
-        push es
+        save_all
         mov bp, sp
         call break_by_timer
         cmp byte [cs:active], 0
         je .idle
         call frame_update
 .idle:
-        pop es
-        pop ds
-        popa
+        restore_all
         mov byte [cs:busy], 0
 .out:
         iret
@@ -848,8 +839,7 @@ ctrl_c:
         test dl, dl
         jz .flush
         mov ah, 2
-        pushf
-        call far [cs:old21]
+        call_previous old21
         inc si
         jmp .echo
 .flush:
@@ -892,8 +882,7 @@ ctrl_c:
         mov byte [cs:broken], 1
         mov byte [cs:nest], 0
         mov ax, 4C00h
-        pushf
-        call far [cs:old21]     ; does not come back
+        call_previous old21     ; does not come back
 
 ; Waits for a key, and takes it as INT 16h function [kb_function] (00h or 10h) does.
 ; BL = what the program waits for (1 a key, 2 a line); BH = 1 when the program called
@@ -905,8 +894,7 @@ wait_key:
 .again:
         mov ah, [cs:kb_function]
         inc ah
-        pushf
-        call far [cs:old16]
+        call_previous old16
         cli                     ; DOSBox's INT 16h returns with interrupts on
         jnz .take
         cmp byte [cs:end_of_input], 0
@@ -926,8 +914,7 @@ wait_key:
         jmp .again
 .take:
         mov ah, [cs:kb_function]
-        pushf
-        call far [cs:old16]
+        call_previous old16
         sti
         pop cx
         clc
@@ -950,16 +937,12 @@ waiting:
         cmp byte [cs:busy], 0
         jne .request
         mov byte [cs:busy], 1
-        pusha
-        push ds
-        push es
+        save_all
         call frame_update
-        pop es
-        pop ds
-        popa
+        restore_all
         mov byte [cs:busy], 0
 .request:
-        test byte [cs:options], 1
+        test byte [cs:options], OPTION_ASK_FOR_KEYS
         jz .done
         cmp byte [cs:requested], 0
         jne .done
@@ -970,7 +953,7 @@ waiting:
         pop bx
         jb .no_room
         mov byte [cs:requested], 1
-        mov al, 'K'
+        mov al, MSG_KEY_WANTED
         push bx
         call put
         pop bx
@@ -998,7 +981,7 @@ int16:
         sti
         push bx
         mov [cs:kb_function], ah
-        mov bx, 101h
+        mov bx, 100h + WANTS_KEY
         call wait_key
         pop bx
         jc .got
@@ -1006,11 +989,10 @@ int16:
 .got:
         iret
 .peek:
-        pushf
-        call far [cs:old16]
+        call_previous old16
         jnz .peeked
         push bx
-        mov bl, 1
+        mov bl, WANTS_KEY
         call no_key_yet
         pop bx
 .peeked:
@@ -1088,8 +1070,7 @@ int21:
         call stream_output
 .to_dos:
         inc byte [cs:nest]
-        pushf
-        call far [cs:old21]
+        call_previous old21
         pushf
         dec byte [cs:nest]
         popf
@@ -1101,7 +1082,7 @@ int21:
         ; several lines to the terminal's screen go a line at a time
         cmp byte [cs:active], 0
         je .pass
-        test byte [cs:options], 2
+        test byte [cs:options], OPTION_STREAM_OUTPUT
         jnz .pass
         call program_runs
         jc .pass
@@ -1170,8 +1151,7 @@ int21:
         push ax
         push dx
         mov ax, 4400h
-        pushf
-        call far [cs:old21]
+        call_previous old21
         jc .not_console
         and dx, 0A1h            ; a device, the console's input, not raw
         cmp dx, 81h
@@ -1219,15 +1199,8 @@ check_break:
 ; for room, as it would for a slow terminal. A console write of several lines comes
 ; here a line at a time (write_lines), so that none scrolls away unseen.
 keep_history:
-        cmp byte [cs:active], 0
-        je .done
-        test byte [cs:options], 2
-        jnz .done
-        cmp byte [cs:busy], 0
-        jne .done
-        pusha
-        push ds
-        push es
+        unless_screen_goes_now .done
+        save_all
         mov bp, dx
         cmp ah, 2
         je .character
@@ -1264,9 +1237,7 @@ keep_history:
 .line_end:
         call line_end_on_last_row
 .out:
-        pop es
-        pop ds
-        popa
+        restore_all
 .done:
         ret
 
@@ -1298,15 +1269,8 @@ line_end_on_last_row:
 ; What is on the text screen and not sent yet goes now, before it scrolls away or is
 ; cleared, waiting for room in the ring as a slow terminal would. Keeps all registers.
 send_screen_now:
-        cmp byte [cs:active], 0
-        je .done
-        test byte [cs:options], 2
-        jnz .done
-        cmp byte [cs:busy], 0
-        jne .done
-        pusha
-        push ds
-        push es
+        unless_screen_goes_now .done
+        save_all
         call text_mode
         jc .out
         call set_screen
@@ -1336,9 +1300,7 @@ send_screen_now:
 .later:
         sti
 .out:
-        pop es
-        pop ds
-        popa
+        restore_all
 .done:
         ret
 
@@ -1413,8 +1375,7 @@ write_lines:
         mov ah, 40h
         call keep_history
         inc byte [cs:nest]
-        pushf
-        call far [cs:old21]
+        call_previous old21
         pushf
         dec byte [cs:nest]
         popf
@@ -1443,8 +1404,7 @@ console_output:
         push cx
         push dx
         mov ax, 4400h
-        pushf
-        call far [cs:old21]
+        call_previous old21
         jc .no
         and dx, 82h
         cmp dx, 82h
@@ -1483,7 +1443,7 @@ int10:
 ; standard error each as such, before DOS shows it; a program that writes faster than
 ; the link carries waits for room.
 stream_output:
-        test byte [cs:options], 2
+        test byte [cs:options], OPTION_STREAM_OUTPUT
         jz .done
         cmp byte [cs:active], 0
         je .done
@@ -1536,7 +1496,7 @@ stream_output:
 .done:
         ret
 
-; CX bytes at DS:SI as 'O' messages for handle BL.
+; CX bytes at DS:SI as MSG_OUTPUT messages for handle BL.
 send_bytes:
         jcxz .done
 .chunk:
@@ -1555,7 +1515,7 @@ send_bytes:
 .size:
         sub cx, dx
         push bx
-        mov al, 'O'
+        mov al, MSG_OUTPUT
         call put
         pop bx
         mov al, bl
@@ -1583,8 +1543,7 @@ stdin_console:
         push dx
         mov ax, 4400h
         xor bx, bx
-        pushf
-        call far [cs:old21]
+        call_previous old21
         jc .no
         and dx, 81h
         cmp dx, 81h
@@ -1614,7 +1573,7 @@ next_char:
 .key:
         push bx
         mov byte [cs:kb_function], 0
-        mov bx, 1
+        mov bx, WANTS_KEY
         call wait_key
         pop bx
         jc .plain               ; Ctrl-Z
@@ -1656,8 +1615,7 @@ echo_char:
         push dx
         mov dl, al
         mov ah, 2
-        pushf
-        call far [cs:old21]
+        call_previous old21
         pop dx
         pop ax
         ret
@@ -1672,12 +1630,10 @@ direct_input:
 .look:
         push ax
         mov ah, 1
-        pushf
-        call far [cs:old16]
+        call_previous old16
         jz .none
         xor ah, ah
-        pushf
-        call far [cs:old16]
+        call_previous old16
         test al, al
         jnz .plain
         mov [cs:pending_scan], ah
@@ -1689,7 +1645,7 @@ direct_input:
         jmp .some
 .none:
         push bx
-        mov bl, 1
+        mov bl, WANTS_KEY
         call no_key_yet
         pop bx
         pop ax
@@ -1707,11 +1663,10 @@ input_status:
         jne .ready
         push ax
         mov ah, 1
-        pushf
-        call far [cs:old16]
+        call_previous old16
         jnz .key
         push bx
-        mov bl, 1
+        mov bl, WANTS_KEY
         call no_key_yet
         pop bx
         pop ax
@@ -1724,8 +1679,7 @@ input_status:
         jne .ready
         push ax
         xor ah, ah
-        pushf
-        call far [cs:old16]     ; Ctrl-C: taken, and the break
+        call_previous old16     ; Ctrl-C: taken, and the break
         pop ax
         call ctrl_c
         mov al, 0
@@ -1769,7 +1723,7 @@ read_line:
 .key:
         push bx
         mov byte [cs:kb_function], 0
-        mov bx, 2
+        mov bx, WANTS_LINE
         call wait_key
         pop bx
         jc .end_of_input
@@ -1856,8 +1810,7 @@ console_read:
         cmp byte [cs:end_of_input], 0
         je .read
         mov ah, 1
-        pushf
-        call far [cs:old16]
+        call_previous old16
         jnz .read
         pop cx
         xor ax, ax              ; nothing left
@@ -1922,37 +1875,29 @@ console_read:
 ; ---------------------------------------------------------------- INT 2Fh
 
 int2F:
-        cmp ah, mux_id
+        cmp ah, LINK_MULTIPLEX
         je .ours
         jmp far [cs:old2F]
 .ours:
-        cmp al, 0
+        cmp al, LINK_ASK_RESIDENT
         jne .begin
         mov al, 0FFh
-        mov bx, 'KV'
+        mov bx, LINK_SIGNATURE
         iret
 .begin:
-        cmp al, 1
+        cmp al, LINK_BEGIN
         jne .end
-        pusha
-        push ds
-        push es
+        save_all
         call program_begins
-        pop es
-        pop ds
-        popa
+        restore_all
         iret
 .end:
-        cmp al, 2
+        cmp al, LINK_END
         jne .other
-        pusha
-        push ds
-        push es
+        save_all
         call program_ends
-        pop es
-        pop ds
-        popa
-        test cl, 2
+        restore_all
+        test cl, LINK_END_HANDS_OVER
         jz .other
         mov ax, [cs:handed_count]   ; what program_ends_into returns
         mov cx, [cs:handed_length]
@@ -1965,7 +1910,7 @@ program_begins:
         sti
         mov [cs:host_psp], bx
         mov [cs:begin_options], cl
-        test cl, 2
+        test cl, LINK_BEGIN_OPTIONS_IN_CH
         jz .options_sent
         mov [cs:options], ch
         jmp .options_known
@@ -2005,7 +1950,7 @@ program_begins:
         mov byte [cs:pending_scan], 0
         mov word [cs:line_length], 0
         mov word [cs:line_given], 0
-        test byte [cs:begin_options], 1
+        test byte [cs:begin_options], LINK_BEGIN_CLEARS
         jz .cleared
         mov ax, 40h
         mov es, ax
@@ -2060,7 +2005,7 @@ program_begins:
         pop ax
         jb .sent
         push ax
-        mov al, 'P'
+        mov al, MSG_BEGIN
         push bx
         call put
         pop bx
@@ -2077,7 +2022,7 @@ program_begins:
         ; cleared, and differs everywhere if not
         call text_mode
         jc .shadow_done
-        test byte [cs:begin_options], 1
+        test byte [cs:begin_options], LINK_BEGIN_CLEARS
         jz .not_cleared
         push cs
         pop es
@@ -2099,7 +2044,7 @@ program_begins:
 ; until the emulator has passed them on, for at most about a second; with CL bit 1
 ; they are handed over (see program_ends_into).
 program_ends:
-        test cl, 2
+        test cl, LINK_END_HANDS_OVER
         jnz program_ends_into
         mov [cs:begin_options], cl
         cli
@@ -2107,7 +2052,7 @@ program_ends:
         call kick
 .drain:
         sti
-        test byte [cs:begin_options], 1
+        test byte [cs:begin_options], LINK_END_WAITS
         jz .sent
         mov ax, 40h
         mov es, ax
@@ -2191,7 +2136,7 @@ last_frame_and_end:
         call ring_room
         cmp ax, 8
         jb .done
-        mov al, 'X'
+        mov al, MSG_END
         push bx
         call put
         pop bx
@@ -2275,8 +2220,8 @@ option_begin:
         call resident
         jc not_resident
         mov bx, [cs:16h]        ; the batch file's shell
-        mov cl, 1
-        mov ax, mux_id * 256 + 1
+        mov cl, LINK_BEGIN_CLEARS
+        mov ax, LINK_MULTIPLEX * 256 + LINK_BEGIN
         int 2Fh
         mov ax, 4C00h
         int 21h
@@ -2289,9 +2234,9 @@ option_end:
         mov ax, bp
         cmp al, 'E'
         jne .ask
-        inc cx
+        inc cx                  ; LINK_END_WAITS
 .ask:
-        mov ax, mux_id * 256 + 2
+        mov ax, LINK_MULTIPLEX * 256 + LINK_END
         int 2Fh
         mov ax, 4C00h
         int 21h
@@ -2301,13 +2246,10 @@ not_resident:
 
 ; CF = 0 when the link is resident.
 resident:
-        mov ax, mux_id * 256
+        mov ax, LINK_MULTIPLEX * 256 + LINK_ASK_RESIDENT
         xor bx, bx
         int 2Fh
-        cmp al, 0FFh
-        jne .no
-        cmp bx, 'KV'
-        jne .no
+        unless_link_answered .no
         clc
         ret
 .no:
@@ -2414,9 +2356,9 @@ do_install:
         out 21h, al
 
         cli
-        mov al, 'H'
+        mov al, MSG_HELLO
         call put
-        mov al, version
+        mov al, LINK_VERSION
         call put
         call kick
         sti

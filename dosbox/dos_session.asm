@@ -5,42 +5,27 @@
 ; COMMAND.COM fills them, its exit code recorded. A .COM image, assembled with
 ; `nasm -f bin`; the bridge keeps its bytes in dosbox/dos_session_image.h.
 ;
-; A request is the file Y:\REQ.BIN, put there whole (written under another name and
-; renamed):
+; The files it shares with the bridge in Y:, their layouts, flags and names, are defined
+; once, in dosbox/wire/session_wire.h; wire/session_wire.inc is made from it. A request
+; (REQUEST_FILE) names the program, its command tail, the drives to rescan first (the
+; emulator keeps a cache of every drive's directory and would not see what the host
+; changed) and how its standard streams and keyboard are connected. It is deleted once
+; read, so that the program started cannot learn its token and forge the answer
+; (ANSWER_FILE): the request's number and token, then the exit word, or DOS's error
+; code when the program could not be started. The program starts with C:\ as the
+; current directory. When the answer cannot be written (the host's disk is full) the
+; server ends the session, so that the bridge sees the emulator end instead of waiting
+; for an answer. With FLAG_CONSOLE_LINK the console link (dos_console.asm, resident
+; before the server) is told of the program's begin and end, and the end of its screen
+; goes into SCREEN_TAIL_FILE (see console_end).
 ;
-;   byte 0      its number; a request whose number equals the last one is done already
-;   byte 1      flags: bit 0 = standard input from NUL, output to Y:\OUT.TXT, errors to
-;               Y:\ERR.TXT; bit 1 = end the session; bit 2 = errors to Y:\OUT.TXT too,
-;               in the order written, when both go to the same place on the host;
-;               bit 3 = the keyboard is the host's: the program's keyboard reads are
-;               answered by the bridge (below); bit 4 = the program's screen and
-;               keyboard are the user's terminal, through the console link
-;               (dos_console.asm, resident before the server), told of its begin and
-;               end; the end of its screen comes in Y:\TAIL.BIN (see console_end)
-;   byte 2      how many drives follow (at most 13); bytes 3 on: the drives (0 = A:),
-;               each rescanned before the program starts, since the emulator keeps a
-;               cache of every drive's directory and would not see what the host changed
-;   bytes 16-31    the request's token, sixteen bytes the answer repeats
-;   bytes 32-159   the command tail, as at offset 80h of a PSP
-;   bytes 160-     the program to start, ASCIIZ
-;
-; The request is deleted once read, so that the program started cannot learn its token
-; and forge the answer. The answer is Y:\STATUS.BIN: the request's number and token,
-; then the exit word (two bytes), or "E" and DOS's error code (a word) when the program
-; could not be started. The program starts with C:\ as the current directory. When the
-; answer cannot be written (the host's disk is full) the server ends the session, so
-; that the bridge sees the emulator end instead of waiting for an answer.
-;
-; The host's keyboard. With bit 3, the server hooks INT 21h while the program runs: its
-; keyboard reads (AH=01h, 06h with DL=FFh, 07h, 08h, 0Ah, 0Bh, 0Ch, 3Fh on handle 0, and
-; INT 16h AH=00h, 01h, 10h, 11h)
-; are asked of the bridge, which answers from the driver's standard input, taking no
-; more of it than the read needs. The question is Y:\KEYREQ.BIN (put there whole): a kind
-; ("C" one character, "L" a line of at most the count that follows, as a word, "W" the
-; same with the rest of a longer line dropped, "P" whether a character is there); the
-; answer is Y:\KEYANS.BIN, the bytes of the answer ("P": 1 and the character, or 0),
-; which the server deletes once read. At the end of the input the answer
-; to "C" is Ctrl-Z and to "L" nothing, DOS's end of file.
+; The host's keyboard. With FLAG_HOST_KEYBOARD, the server hooks INT 21h while the
+; program runs: its keyboard reads (AH=01h, 06h with DL=FFh, 07h, 08h, 0Ah, 0Bh, 0Ch,
+; 3Fh on handle 0, and INT 16h AH=00h, 01h, 10h, 11h) are asked of the bridge
+; (KEY_QUESTION_FILE), which answers from the driver's standard input, taking no more
+; of it than the read needs (KEY_ANSWER_FILE, deleted once read). At the end of the
+; input the answer to a character read is Ctrl-Z and to a line read nothing, DOS's end
+; of file.
 ;
 ; Between requests the server polls: at full speed for a second after a program ended
 ; (the driver's next program is usually at hand), then once a timer tick, halting in
@@ -51,6 +36,9 @@
 
         cpu 8086
         org 100h
+
+%include "wire/session_wire.inc"
+%include "dos_side_common.inc"
 
 busy_ticks      equ 18          ; about a second
 quick_look_count equ 300        ; a few milliseconds of looks without pause
@@ -71,12 +59,9 @@ start:
         mov bx, 2
         call keep_handle
         mov [saved_err], ax
-        mov ax, 0D400h          ; the console link resident: its serial line needs the pause
+        mov ax, LINK_MULTIPLEX * 256 + LINK_ASK_RESIDENT ; the console link resident: its serial line needs the pause
         int 2Fh
-        cmp al, 0FFh
-        jne .no_link
-        cmp bx, 'KV'
-        jne .no_link
+        unless_link_answered .no_link
         mov byte [link_resident], 1
 .no_link:
         call note_time
@@ -98,16 +83,16 @@ poll:
         pop cx
         popf
         jc no_request
-        cmp cx, 161
+        cmp cx, SHORTEST_REQUEST
         jb no_request
         mov dx, request_name
         mov ah, 41h
         int 21h
-        mov al, [request]
+        mov al, [request + REQUEST_NUMBER_AT]
         cmp al, [last_number]
         je no_request
         mov [last_number], al
-        test byte [request + 1], 2
+        test byte [request + REQUEST_FLAGS_AT], FLAG_QUIT
         jnz finish
         call run_request
         call note_time
@@ -188,8 +173,8 @@ run_request:
         int 21h
 rescan_all:
         xor ch, ch
-        mov cl, [request + 2]
-        mov si, request + 3
+        mov cl, [request + DRIVE_COUNT_AT]
+        mov si, request + DRIVES_AT
 rescan_next:
         jcxz rescanned
         push cx
@@ -223,7 +208,7 @@ rescanned:
         mov ah, 3Bh
         int 21h
 
-        test byte [request + 1], 1
+        test byte [request + REQUEST_FLAGS_AT], FLAG_CAPTURED
         jz parse_names
         mov dx, nul_name
         mov ax, 3D00h
@@ -234,7 +219,7 @@ rescanned:
         mov dx, out_name
         mov cx, 1
         call create_onto
-        test byte [request + 1], 4
+        test byte [request + REQUEST_FLAGS_AT], FLAG_ERRORS_WITH_OUTPUT
         jnz errors_with_output
         mov dx, err_name
         mov cx, 2
@@ -259,7 +244,7 @@ parse_names:
         mov [block_tail + 2], cs
         mov [block_fcb1 + 2], cs
         mov [block_fcb2 + 2], cs
-        test byte [request + 1], 8
+        test byte [request + REQUEST_FLAGS_AT], FLAG_HOST_KEYBOARD
         jz start_program
         mov ax, 3521h
         int 21h
@@ -279,18 +264,15 @@ parse_names:
         int 21h
         mov byte [hooked], 1
 start_program:
-        test byte [request + 1], 16
+        test byte [request + REQUEST_FLAGS_AT], FLAG_CONSOLE_LINK
         jz linked
-        mov ax, 0D400h          ; the console link, when it is resident
+        mov ax, LINK_MULTIPLEX * 256 + LINK_ASK_RESIDENT ; the console link, when it is resident
         int 2Fh
-        cmp al, 0FFh
-        jne linked
-        cmp bx, 'KV'
-        jne linked
+        unless_link_answered linked
         mov byte [console_linked], 1
-        mov ax, 0D401h          ; a program begins: the screen cleared, the terminal told
+        mov ax, LINK_MULTIPLEX * 256 + LINK_BEGIN          ; a program begins: the screen cleared, the terminal told
         mov bx, cs
-        mov cx, 0003h           ; the options with it: the terminal is keyboard and screen
+        mov cx, LINK_BEGIN_CLEARS | LINK_BEGIN_OPTIONS_IN_CH ; CH = 0, the options: the terminal is keyboard and screen
         int 2Fh
 linked:
         mov [saved_sp], sp
@@ -307,9 +289,9 @@ linked:
         jc start_failed
         mov ah, 4Dh
         int 21h
-        mov [status + 17], ax
+        mov [status + ANSWER_RESULT_AT], ax
         call console_end
-        mov cx, 19
+        mov cx, STARTED_ANSWER_SIZE
         jmp answer
 start_failed:
         push ax
@@ -328,8 +310,8 @@ console_end:
         je .done
         mov byte [console_linked], 0
         mov bx, ax
-        mov ax, 0D402h
-        mov cl, 2
+        mov ax, LINK_MULTIPLEX * 256 + LINK_END
+        mov cl, LINK_END_HANDS_OVER
         mov di, screen_tail
         mov dx, screen_tail_size
         int 2Fh
@@ -352,9 +334,9 @@ console_end:
         ret
 
 failed:
-        mov byte [status + 17], 'E'
-        mov [status + 18], ax
-        mov cx, 20
+        mov byte [status + ANSWER_RESULT_AT], LOAD_ERROR_MARK
+        mov [status + ANSWER_RESULT_AT + 1], ax
+        mov cx, LOAD_ERROR_ANSWER_SIZE
 
 answer:
         ; The program's output is closed (and so on the host's disk) before the answer.
@@ -372,12 +354,12 @@ answer:
         mov ah, 46h
         int 21h
         pop cx
-        mov al, [request]
-        mov [status], al
-        mov si, request + 16
-        mov di, status + 1
+        mov al, [request + REQUEST_NUMBER_AT]
+        mov [status + ANSWER_NUMBER_AT], al
+        mov si, request + TOKEN_AT
+        mov di, status + ANSWER_TOKEN_AT
         push cx
-        mov cx, 16
+        mov cx, TOKEN_SIZE
         cld
         rep movsb
         pop bp
@@ -455,30 +437,10 @@ unhook:
 unhooked:
         ret
 
-; The registers the keyboard hooks keep for their caller (all but AX and the flags).
-%macro save_registers 0
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
-%endmacro
-%macro restore_registers 0
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-%endmacro
-
-; DOS itself, past the hook.
+; DOS itself, past the hook. The keyboard hooks keep their caller's registers but AX
+; and the flags (save_registers, dos_side_common.inc).
 %macro dos 0
-        pushf
-        call far [cs:old_int21]
+        call_previous old_int21
 %endmacro
 
 ; The INT 21h hook: the keyboard reads go to the host, everything else to DOS.
@@ -530,7 +492,7 @@ hook_read_handle:
         jbe .count_ok
         mov cx, 128
 .count_ok:
-        mov al, 'L'
+        mov al, ASK_LINE
         call ask_host
         pop di
         pop es
@@ -604,7 +566,7 @@ hook_status:
 ; AL = FFh when the host has a character for the program (at key_answer + 1), else 0.
 key_waiting:
         save_registers
-        mov al, 'P'
+        mov al, ASK_WAITING
         mov cx, 1
         call ask_host
         xor al, al
@@ -619,7 +581,7 @@ key_waiting:
 ; AL = one character from the host (Ctrl-Z at the end of its input).
 host_character:
         save_registers
-        mov al, 'C'
+        mov al, ASK_CHARACTER
         mov cx, 1
         call ask_host
         mov al, 1Ah
@@ -644,7 +606,7 @@ hook_line:
 .count_ok:
         push ds
         push dx
-        mov al, 'W'
+        mov al, ASK_WHOLE_LINE
         call ask_host
         pop di
         pop es
@@ -750,20 +712,20 @@ old_int16       dd 0
 hooked          db 0
 key_since       dw 0
 key_question    db 0, 0, 0
-key_new_name    db 'Y:\KEYREQ.NEW', 0
-key_question_name db 'Y:\KEYREQ.BIN', 0
-key_answer_name db 'Y:\KEYANS.BIN', 0
+key_new_name    db KEY_QUESTION_NEW, 0
+key_question_name db KEY_QUESTION_FILE, 0
+key_answer_name db KEY_ANSWER_FILE, 0
 key_answer      times 128 db 0
 
-request_name    db 'Y:\REQ.BIN', 0
+request_name    db REQUEST_FILE, 0
 rescan_name     db 'Z:\RESCAN.COM', 0
 root_name       db 'C:\', 0
 nul_name        db 'NUL', 0
-out_name        db 'Y:\OUT.TXT', 0
-err_name        db 'Y:\ERR.TXT', 0
-status_name     db 'Y:\STATUS.BIN', 0
-tail_name       db 'Y:\TAIL.BIN', 0
-last_number     db 0FFh
+out_name        db OUTPUT_FILE, 0
+err_name        db ERRORS_FILE, 0
+status_name     db ANSWER_FILE, 0
+tail_name       db SCREEN_TAIL_FILE, 0
+last_number     db NO_REQUEST_YET
 empty_tail      db 0, 13
 
 block           dw 0
@@ -778,8 +740,8 @@ rescan_block    dw 0
 data:
 request_size    equ 320
 request         equ data
-tail            equ request + 32
-program         equ request + 160
+tail            equ request + TAIL_AT
+program         equ request + PROGRAM_AT
 fcb1            equ request + request_size
 fcb2            equ fcb1 + 40
 saved_sp        equ fcb2 + 40
@@ -788,7 +750,7 @@ saved_out       equ saved_in + 2
 saved_err       equ saved_out + 2
 since           equ saved_err + 2
 status          equ since + 2
-stack_top       equ status + 20 + 512
+stack_top       equ status + LOAD_ERROR_ANSWER_SIZE + 512
 screen_tail_size equ 8192       ; what the console link may hand over: twice its ring
 screen_tail     equ stack_top + 2
 memory_top      equ screen_tail + screen_tail_size

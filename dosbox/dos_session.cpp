@@ -130,10 +130,10 @@ class HostKeyboard {
   void serve() {
     if (!question_) {
       const std::optional<KeyboardQuestion> question =
-          parse_keyboard_question(read_small_file(y_ / "KEYREQ.BIN", 8));
+          parse_keyboard_question(read_small_file(y_ / session_wire::kKeyQuestionFile, 8));
       if (!question) return;
       std::error_code ignored;
-      fs::remove(y_ / "KEYREQ.BIN", ignored);
+      fs::remove(y_ / session_wire::kKeyQuestionFile, ignored);
       question_ = *question;
       answer_.emplace(*question);
     }
@@ -188,7 +188,7 @@ class HostKeyboard {
   }
   void reply(const std::string& bytes) {
     std::error_code ignored;
-    if (write_whole_file(y_ / "kans.new", bytes)) fs::rename(y_ / "kans.new", y_ / "KEYANS.BIN", ignored);
+    if (write_whole_file(y_ / "kans.new", bytes)) fs::rename(y_ / "kans.new", y_ / session_wire::kKeyAnswerFile, ignored);
     question_.reset();
     answer_.reset();
   }
@@ -295,7 +295,7 @@ bool DosSession::alive() {
   }
   if (!emulator_) return false;
   if (emulator_->has_ended()) {
-    process::finish_child(*emulator_);
+    emulator_->finish();
     emulator_.reset();
   }
   return emulator_.has_value();
@@ -370,14 +370,14 @@ bool DosSession::start(std::string& why) {
   console_.reset();
   if (!settings_.window && ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) console_ = ConsoleChannel::listen();
   const std::string serial1 = console_ ? console_serial_line(console_->port()).substr(std::string("serial1=").size()) : "";
-  if (console_ && !write_whole_file(root / "y" / "CONSOLE.COM",
+  if (console_ && !write_whole_file(root / "y" / session_wire::kConsoleProgram,
                                     std::string_view(reinterpret_cast<const char*>(kDosConsoleImage),
                                                      sizeof kDosConsoleImage)))
     console_.reset();
   if (error || !write_whole_file(root / "dosbox.conf", configuration((root / "home" / "capture").string(), serial1)) ||
-      !write_whole_file(root / "y" / "SERVER.COM",
+      !write_whole_file(root / "y" / session_wire::kServerProgram,
                         std::string_view(reinterpret_cast<const char*>(kDosSessionImage), sizeof kDosSessionImage)) ||
-      !write_whole_file(root / "y" / "RUN.BAT", start_batch(mounts, settings_.window, console_.has_value()))) {
+      !write_whole_file(root / "y" / session_wire::kStartBatch, start_batch(mounts, settings_.window, console_.has_value()))) {
     why = "the private folder cannot be written" + disk_state(root);
     return false;
   }
@@ -409,7 +409,7 @@ bool DosSession::start(std::string& why) {
   command.dies_with_parent = true;
   // Whatever the emulator leaves in its own folder (a core dump) stays in the private one.
   command.working_directory = (root / "home").string();
-  emulator_ = process::start_child(command);
+  emulator_ = process::Child::start(command);
   const int start_error = errno;
   ::close(no_input);
   ::close(messages);
@@ -425,7 +425,7 @@ bool DosSession::start(std::string& why) {
   if (offered_) ::setenv(kOfferVariable, root.c_str(), 1);
   // A SIGTERM or SIGHUP at any moment (at a prompt too) takes the emulator and the
   // folder with it.
-  process::end_with_this_process(emulator_->pid(), root.string());
+  ends_with_this_process_.emplace(emulator_->pid(), root.string());
   return true;
 }
 
@@ -443,14 +443,14 @@ void DosSession::end() {
     const fs::path y = root_ / "y";
     std::error_code ignored;
     if (const auto bytes = request_bytes(quit); bytes && write_whole_file(y / "req.new", *bytes))
-      fs::rename(y / "req.new", y / "REQ.BIN", ignored);
+      fs::rename(y / "req.new", y / session_wire::kRequestFile, ignored);
     const auto deadline = std::chrono::steady_clock::now() + kQuitGrace;
     while (alive() && std::chrono::steady_clock::now() < deadline) sleep_a_millisecond();
-    if (alive()) process::kill_child(*emulator_);
+    if (alive()) emulator_->kill();
     emulator_.reset();
   }
   if (offered_ && !root_.empty()) ::unsetenv(kOfferVariable);
-  if (folder_) process::end_with_this_process(0, "");
+  ends_with_this_process_.reset();
   console_.reset();
   folder_.reset();
   root_.clear();
@@ -565,12 +565,13 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   const std::optional<std::string> bytes = request_bytes(request);
   if (!bytes) return refuse(cannot_run(command_word, "the command tail is too long"), "the command tail is too long");
   const fs::path y = root_ / "y";
-  for (const char* file : {"STATUS.BIN", "TAIL.BIN", "OUT.TXT", "ERR.TXT", "KEYREQ.BIN", "KEYANS.BIN"})
+  for (const std::string_view file : {session_wire::kAnswerFile, session_wire::kScreenTailFile, session_wire::kOutputFile, session_wire::kErrorsFile,
+                                     session_wire::kKeyQuestionFile, session_wire::kKeyAnswerFile})
     fs::remove(y / file, error);
   std::fflush(nullptr);  // what the caller wrote comes first
   bool requested = write_whole_file(y / "req.new", *bytes);
   if (requested) {
-    fs::rename(y / "req.new", y / "REQ.BIN", error);
+    fs::rename(y / "req.new", y / session_wire::kRequestFile, error);
     requested = !error;
   }
   if (!requested) {
@@ -579,8 +580,8 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
     return refuse(cannot_run(command_word, why), why);
   }
 
-  GrowingFile output(y / "OUT.TXT", streams.out, !streams.out_is_file);
-  GrowingFile errors(y / "ERR.TXT", streams.err, true);
+  GrowingFile output(y / session_wire::kOutputFile, streams.out, !streams.out_is_file);
+  GrowingFile errors(y / session_wire::kErrorsFile, streams.err, true);
   HostKeyboard keyboard(y, fileno(streams.in));
   std::optional<Answer> answer;
   int emulator_status = 0;
@@ -596,8 +597,8 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
       const RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
       // The server hands the end of the screen over in a file, written before the answer.
       const auto screen_tail = [&]() -> std::optional<std::string> {
-        if (!parse_answer(read_small_file(y / "STATUS.BIN", 64), request)) return std::nullopt;
-        return read_small_file(y / "TAIL.BIN", 16384);
+        if (!parse_answer(read_small_file(y / session_wire::kAnswerFile, 64), request)) return std::nullopt;
+        return read_small_file(y / session_wire::kScreenTailFile, 16384);
       };
       const RelayEnd relayed = console_->relay(
           io, [&] { return emulator_ended() || run.signal_passed_on() != 0 || counted.count() > 1; }, screen_tail);
@@ -612,16 +613,16 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
         errors.copy_new();
         keyboard.serve();
       }
-      const std::string record = read_small_file(y / "STATUS.BIN", 64);
+      const std::string record = read_small_file(y / session_wire::kAnswerFile, 64);
       answer = parse_answer(record, request);
       if (answer) break;
       // On a full disk the emulator makes the answer's file but cannot fill it, and the
       // server, told nothing of it, goes on waiting: an answer still short a second
       // later, with no room left, is one that will not come.
-      if (!record.empty() || fs::exists(y / "STATUS.BIN", error)) {
+      if (!record.empty() || fs::exists(y / session_wire::kAnswerFile, error)) {
         const auto now = std::chrono::steady_clock::now();
         if (!short_answer_since) short_answer_since = now;
-        if (record.size() < 19 && now - *short_answer_since > std::chrono::seconds(1) &&
+        if (record.size() < session_wire::kStartedAnswerSize && now - *short_answer_since > std::chrono::seconds(1) &&
             !disk_state(root_).empty()) {
           answer_lost = true;
           break;
@@ -643,14 +644,14 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
     interrupted = counted.count() > 0;
     if (const int sig = run.stop_passing_on(); sig != 0) {
       // Ended by SIGTERM or SIGHUP: the emulator and this process end, nothing else runs.
-      if (emulator_) process::kill_child(*emulator_);
+      if (emulator_) emulator_->kill();
       emulator_.reset();
       end();
       process::end_by_signal(sig);
     }
   }
   if (ended) {
-    emulator_status = emulator_ ? process::finish_child(*emulator_) : -1;
+    emulator_status = emulator_ ? emulator_->finish() : -1;
     emulator_.reset();
   }
   if (request.captured) {

@@ -43,8 +43,9 @@
 #include "dosbox/emulator_settings.h"
 #include "dosbox/private_folder.h"
 #include "dosbox/session_protocol.h"
-#include "process/child_process.h"
+#include "process/child.h"
 #include "process/command_streams.h"
+#include "process/termination_signals.h"
 
 namespace dosbox {
 
@@ -85,7 +86,9 @@ class DosSession {
   std::filesystem::path working_directory_;
   std::filesystem::path root_;             // the private folder, empty while none
   std::unique_ptr<PrivateFolder> folder_;  // when it is this process's own
-  std::optional<process::StartedChild> emulator_;
+  std::optional<process::Child> emulator_;
+  // The emulator and the private folder, ended with this process by SIGTERM or SIGHUP.
+  std::optional<process::EndsWithThisProcess> ends_with_this_process_;
   pid_t borrowed_emulator_ = 0;  // the emulator of a session offered to this process
   // The console link to the user's terminal, when the session has one.
   std::optional<ConsoleChannel> console_;

@@ -6,6 +6,8 @@
 // diagnostics (netlink), which look the one connection up at once; where they cannot be
 // asked (qemu-user, a kernel without them), from its table of TCP sockets, /proc/net/tcp,
 // whose reading walks every slot of the table: milliseconds on a large machine.
+// The table's lines are read here (loopback_peer.cpp); the asking is Linux's own
+// (loopback_peer_linux.cpp).
 #pragma once
 
 #include <sys/types.h>

@@ -1,43 +1,48 @@
 #include "dosbox/session_protocol.h"
 
+#include "dosbox/wire/session_wire.h"
 #include "dosfs/dos_text.h"
 
 namespace dosbox {
 
 std::optional<std::string> request_bytes(const Request& request) {
+  using namespace session_wire;
   // DOS keeps the tail in 128 bytes: its length, at most 126 characters, and CR.
-  if (request.tail.size() > 126 || request.program_path.size() > 127 || request.drives.size() > 13 ||
-      request.number == 0xFF)
+  if (request.tail.size() > kMostTailCharacters || request.program_path.size() > kMostProgramCharacters ||
+      request.drives.size() > kMostDrives || request.number == kNoRequestYet)
     return std::nullopt;
-  std::string bytes(160, '\0');
-  bytes[0] = static_cast<char>(request.number);
-  bytes[1] = static_cast<char>((request.captured ? 1 : 0) | (request.quit ? 2 : 0) |
-                               (request.errors_with_output ? 4 : 0) | (request.host_keyboard ? 8 : 0) |
-                               (request.console_link ? 16 : 0));
-  bytes[2] = static_cast<char>(request.drives.size());
-  for (std::size_t i = 0; i < request.drives.size(); ++i) bytes[3 + i] = static_cast<char>(request.drives[i]);
-  for (std::size_t i = 0; i < request.token.size(); ++i) bytes[16 + i] = static_cast<char>(request.token[i]);
-  bytes[32] = static_cast<char>(request.tail.size());
-  bytes.replace(33, request.tail.size(), request.tail);
-  bytes[33 + request.tail.size()] = '\r';
+  std::string bytes(kProgramAt, '\0');
+  bytes[kRequestNumberAt] = static_cast<char>(request.number);
+  bytes[kRequestFlagsAt] =
+      static_cast<char>((request.captured ? kCaptured : 0) | (request.quit ? kQuit : 0) |
+                        (request.errors_with_output ? kErrorsWithOutput : 0) |
+                        (request.host_keyboard ? kHostKeyboard : 0) | (request.console_link ? kConsoleLink : 0));
+  bytes[kDriveCountAt] = static_cast<char>(request.drives.size());
+  for (std::size_t i = 0; i < request.drives.size(); ++i) bytes[kDrivesAt + i] = static_cast<char>(request.drives[i]);
+  for (std::size_t i = 0; i < kTokenSize; ++i) bytes[kTokenAt + i] = static_cast<char>(request.token[i]);
+  bytes[kTailAt] = static_cast<char>(request.tail.size());
+  bytes.replace(kTailAt + 1, request.tail.size(), request.tail);
+  bytes[kTailAt + 1 + request.tail.size()] = '\r';
   bytes += request.program_path;
   bytes += '\0';
   return bytes;
 }
 
 std::optional<Answer> parse_answer(std::string_view record, const Request& request) {
-  if (record.size() < 19 || static_cast<unsigned char>(record[0]) != request.number) return std::nullopt;
-  for (std::size_t i = 0; i < request.token.size(); ++i) {
-    if (static_cast<unsigned char>(record[1 + i]) != request.token[i]) return std::nullopt;
+  using namespace session_wire;
+  if (record.size() < kStartedAnswerSize || static_cast<unsigned char>(record[kAnswerNumberAt]) != request.number)
+    return std::nullopt;
+  for (std::size_t i = 0; i < kTokenSize; ++i) {
+    if (static_cast<unsigned char>(record[kAnswerTokenAt + i]) != request.token[i]) return std::nullopt;
   }
-  const std::string_view rest = record.substr(17);
+  const std::string_view rest = record.substr(kAnswerResultAt);
   Answer answer;
-  if (rest.size() == 2) {
+  if (record.size() == kStartedAnswerSize) {
     answer.started = true;
     answer.exit_code = static_cast<unsigned char>(rest[0]);
     return answer;
   }
-  if (rest.size() == 3 && rest[0] == 'E') {
+  if (record.size() == kLoadErrorAnswerSize && rest[0] == kLoadErrorMark) {
     answer.load_error = static_cast<unsigned char>(rest[1]) | static_cast<unsigned char>(rest[2]) << 8;
     return answer;
   }
@@ -180,22 +185,23 @@ std::optional<std::string> load_problem(std::string_view head, std::uint64_t siz
 }
 
 std::optional<KeyboardQuestion> parse_keyboard_question(std::string_view bytes) {
-  if (bytes.size() != 3) return std::nullopt;
+  using namespace session_wire;
+  if (bytes.size() != kKeyQuestionSize) return std::nullopt;
   KeyboardQuestion question;
   question.count = static_cast<unsigned char>(bytes[1]) | static_cast<std::size_t>(static_cast<unsigned char>(bytes[2])) << 8;
   switch (bytes[0]) {
-    case 'C':
+    case kAskCharacter:
       question.kind = KeyboardQuestion::Kind::character;
       question.count = 1;
       return question;
-    case 'P':
+    case kAskWaiting:
       question.kind = KeyboardQuestion::Kind::waiting;
       question.count = 1;
       return question;
-    case 'L':
-    case 'W':
-      question.kind = bytes[0] == 'L' ? KeyboardQuestion::Kind::line : KeyboardQuestion::Kind::whole_line;
-      if (question.count == 0 || question.count > 128) return std::nullopt;
+    case kAskLine:
+    case kAskWholeLine:
+      question.kind = bytes[0] == kAskLine ? KeyboardQuestion::Kind::line : KeyboardQuestion::Kind::whole_line;
+      if (question.count == 0 || question.count > kMostLineCount) return std::nullopt;
       return question;
   }
   return std::nullopt;

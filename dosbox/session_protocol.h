@@ -1,5 +1,6 @@
 // The pure pieces of the bridge: what it writes for the emulator and the session server
-// (dos_session.asm) and what it reads back. Nothing here touches a file.
+// (dos_session.asm) and what it reads back, in the wire format of wire/session_wire.h.
+// Nothing here touches a file.
 #pragma once
 
 #include <array>
@@ -9,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "dosbox/wire/session_wire.h"
+
 namespace dosbox {
 
 // A request's token: the answer repeats it, and the program started never sees it (the
 // server deletes the request before the program starts), so an answer a program wrote
 // itself is never taken for the server's.
-using Token = std::array<unsigned char, 16>;
+using Token = std::array<unsigned char, session_wire::kTokenSize>;
 
 struct Request {
   unsigned char number = 0;  // not 0xFF, which the server takes as none yet

@@ -1,12 +1,14 @@
 #include "dosfs/directory_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <system_error>
 
 #include "dosfs/dos_names.h"
 #include "dosfs/dos_text.h"
+#include "dosfs/file_identity.h"
 #include "dosfs/folder_reading.h"
 
 namespace dosfs {
@@ -17,11 +19,7 @@ namespace {
 // directory, DOC, the folders of PATH).
 constexpr std::size_t kMostListings = 64;
 // A folder's modification time coarser than this could hide a change.
-constexpr time_t kClockMarginSeconds = 2;
-
-bool operator==(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+constexpr std::int64_t kClockMarginSeconds = 2;
 
 std::vector<std::string_view> components(std::string_view dos_name) {
   std::vector<std::string_view> parts;
@@ -47,16 +45,13 @@ std::string with_host_separators(std::string_view dos_name) {
   return host;
 }
 
-bool is_folder(const fs::path& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool is_folder(const fs::path& path) { return target_kind(path) == EntryKind::Folder; }
 
-FolderNames read_names(const fs::path& dir, const struct stat& folder) {
+FolderNames read_names(const fs::path& dir, const FolderStatus& folder) {
   FolderNames::Reading reading;
   // A folder's size is about the bytes of its entries, names included (ext4, xfs), so a
   // large folder's names are not copied again and again as they come in.
-  const auto size = static_cast<std::size_t>(std::clamp<off_t>(folder.st_size, 0, off_t{1} << 26));
+  const auto size = static_cast<std::size_t>(std::clamp<std::int64_t>(folder.size, 0, std::int64_t{1} << 26));
   reading.expect(size);
   read_folder_entries(dir, size, [&reading](const char* name) { reading.add(name); });
   return std::move(reading).done();
@@ -65,19 +60,18 @@ FolderNames read_names(const fs::path& dir, const struct stat& folder) {
 }  // namespace
 
 bool is_file_entry(const fs::path& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) return !S_ISDIR(info.st_mode);
+  if (const std::optional<EntryKind> kind = target_kind(path)) return kind != EntryKind::Folder;
   // Nothing to follow: a broken link (or a loop of links) is still an entry.
-  return ::lstat(path.c_str(), &info) == 0;
+  return entry_kind(path).has_value();
 }
 
 DirectoryState::DirectoryState() : may_make_watch_(true) {}
 
-DirectoryState::DirectoryState(std::unique_ptr<FolderWatch> watch, off_t smallest_watched)
+DirectoryState::DirectoryState(std::unique_ptr<FolderWatch> watch, std::int64_t smallest_watched)
     : watch_(std::move(watch)), smallest_watched_(smallest_watched) {}
 
-FolderWatch* DirectoryState::watch_for(const struct stat& folder) {
-  if (folder.st_size < smallest_watched_) return nullptr;
+FolderWatch* DirectoryState::watch_for(const FolderStatus& folder) {
+  if (folder.size < smallest_watched_) return nullptr;
   if (!watch_ && may_make_watch_) {
     may_make_watch_ = false;
     watch_ = FolderWatch::make();
@@ -119,23 +113,23 @@ void DirectoryState::take_changes() {
   }
 }
 
-DirectoryState::Listing* DirectoryState::kept(const struct stat& folder) {
-  const auto it = listings_.find({folder.st_dev, folder.st_ino});
+DirectoryState::Listing* DirectoryState::kept(const FolderStatus& folder) {
+  const auto it = listings_.find(folder.identity);
   if (it == listings_.end()) return nullptr;
   Listing& listing = it->second;
   if (listing.watch >= 0) return &listing;
   // A time that moved tells of a change whoever made it. One that stands still can
   // hide a change made within the clock's tick: such a listing is trusted while
   // nothing was reported since it was read, or when it was read well after the time.
-  if (!(listing.modified == folder.st_mtim)) return nullptr;
+  if (listing.modified != folder.modified) return nullptr;
   if (listing.generation != generation_ && !listing.settled) return nullptr;
   listing.generation = generation_;
   return &listing;
 }
 
-DirectoryState::Listing& DirectoryState::read_and_keep(const fs::path& dir, const struct stat& folder) {
+DirectoryState::Listing& DirectoryState::read_and_keep(const fs::path& dir, const FolderStatus& folder) {
   if (listings_.size() >= kMostListings) forget_all();
-  const FolderKey key{folder.st_dev, folder.st_ino};
+  const FolderKey key = folder.identity;
   if (const auto old = listings_.find(key); old != listings_.end()) forget(old);
   Listing listing;
   // Watched before it is read, so that no change in between is missed: a change the
@@ -150,33 +144,31 @@ DirectoryState::Listing& DirectoryState::read_and_keep(const fs::path& dir, cons
     watched_[listing.watch] = key;
   }
   listing.names = read_names(dir, folder);
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  listing.modified = folder.st_mtim;
-  listing.settled = folder.st_mtim.tv_sec + kClockMarginSeconds < now.tv_sec;
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  listing.modified = folder.modified;
+  listing.settled = folder.modified.seconds + kClockMarginSeconds < static_cast<std::int64_t>(now);
   listing.generation = generation_;
   return listings_.insert_or_assign(key, std::move(listing)).first->second;
 }
 
 const FolderNames* DirectoryState::names_of(const fs::path& dir) {
   take_changes();
-  struct stat folder;
-  if (::stat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return nullptr;
-  if (Listing* listing = kept(folder)) return &listing->names;
-  return &read_and_keep(dir, folder).names;
+  const std::optional<FolderStatus> folder = folder_status(dir);
+  if (!folder) return nullptr;
+  if (Listing* listing = kept(*folder)) return &listing->names;
+  return &read_and_keep(dir, *folder).names;
 }
 
 std::optional<fs::path> DirectoryState::find_entry(const fs::path& dir, std::string_view name) {
   take_changes();
-  struct stat folder;
-  if (::stat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return std::nullopt;
-  const Listing* listing = kept(folder);
+  const std::optional<FolderStatus> folder = folder_status(dir);
+  if (!folder) return std::nullopt;
+  const Listing* listing = kept(*folder);
   if (!listing) {
     // A name there under its exact spelling needs no reading of the folder.
-    struct stat entry;
     fs::path exact = dir / fs::path(name);
-    if (::lstat(exact.c_str(), &entry) == 0) return exact;
-    listing = &read_and_keep(dir, folder);
+    if (entry_kind(exact)) return exact;
+    listing = &read_and_keep(dir, *folder);
   }
   if (std::optional<std::string> spelling = listing->names.spelling_of(name)) return dir / *spelling;
   return std::nullopt;

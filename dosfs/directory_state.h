@@ -32,9 +32,7 @@
 // interpreter.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -43,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "dosfs/file_identity.h"
 #include "dosfs/folder_names.h"
 #include "dosfs/folder_watch.h"
 
@@ -56,11 +55,11 @@ bool is_file_entry(const std::filesystem::path& path);
 class DirectoryState {
  public:
   // The smallest folder that is watched, by its size as the file system gives it
-  // (st_size: about the bytes of its entries on ext4, xfs and tmpfs; four blocks of
+  // (FolderStatus::size: about the bytes of its entries on ext4, xfs and tmpfs; four blocks of
   // ext4 hold some 300 names of 8.3 files). Reading a folder again costs about half a
   // microsecond a name, some twenty times a route; the end of a watch costs 3 to 4 ms
   // on average, over 10 ms in a third of the runs. The two meet at about this size.
-  static constexpr off_t kSmallestWatchedFolder = 16384;
+  static constexpr std::int64_t kSmallestWatchedFolder = 16384;
 
   // Watches the large folders it keeps where the platform can (FolderWatch::make(),
   // called when the first such folder is kept).
@@ -68,7 +67,7 @@ class DirectoryState {
   // With the given watch, for folders of `smallest_watched` bytes or more; a null watch
   // keeps every listing by the modification-time rule.
   explicit DirectoryState(std::unique_ptr<FolderWatch> watch,
-                          off_t smallest_watched = kSmallestWatchedFolder);
+                          std::int64_t smallest_watched = kSmallestWatchedFolder);
   ~DirectoryState();
   DirectoryState(const DirectoryState&) = delete;
   DirectoryState& operator=(const DirectoryState&) = delete;
@@ -102,27 +101,27 @@ class DirectoryState {
   struct Listing {
     FolderNames names;
     int watch = -1;  // -1: kept by the modification-time rule below
-    timespec modified{};
+    FileTime modified;
     bool settled = false;       // unchanged for some seconds when it was read
     unsigned long generation = 0;  // the note_change() count when last trusted
   };
-  using FolderKey = std::pair<dev_t, ino_t>;
+  using FolderKey = FileIdentity;
 
   std::optional<std::filesystem::path> find_entry(const std::filesystem::path& dir,
                                                   std::string_view name);
   const FolderNames* names_of(const std::filesystem::path& dir);
-  Listing* kept(const struct stat& folder);
-  Listing& read_and_keep(const std::filesystem::path& dir, const struct stat& folder);
+  Listing* kept(const FolderStatus& folder);
+  Listing& read_and_keep(const std::filesystem::path& dir, const FolderStatus& folder);
   void take_changes();
   void forget(std::map<FolderKey, Listing>::iterator listing);
   void forget_all();
 
   // The watch for the large folders, if one is needed and can be had.
-  FolderWatch* watch_for(const struct stat& folder);
+  FolderWatch* watch_for(const FolderStatus& folder);
 
   std::unique_ptr<FolderWatch> watch_;  // null: none made yet, or none to be had
   bool may_make_watch_ = false;         // make one with FolderWatch::make() when needed
-  off_t smallest_watched_ = kSmallestWatchedFolder;
+  std::int64_t smallest_watched_ = kSmallestWatchedFolder;
   std::map<FolderKey, Listing> listings_;
   std::map<int, FolderKey> watched_;
   std::vector<FolderWatch::Change> changes_;

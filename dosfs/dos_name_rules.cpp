@@ -61,7 +61,10 @@ std::optional<std::string> cut_to_8_3(std::string_view new_name) {
   if (dot != std::string_view::npos) {
     const std::string_view extension = new_name.substr(dot + 1);
     if (extension.find('.') != std::string_view::npos) return std::nullopt;
-    if (!extension.empty()) cut += "." + std::string(extension.substr(0, 3));
+    if (!extension.empty()) {
+      cut += '.';
+      cut += extension.substr(0, 3);
+    }
   }
   if (!is_dos_name(cut)) return std::nullopt;
   return cut;

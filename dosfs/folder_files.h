@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "dosfs/file_identity.h"
+
 namespace dosfs {
 
 struct ReadOpen {
@@ -31,5 +33,26 @@ std::optional<std::string> write_landing(const std::filesystem::path& path);
 
 // -1 when refused or when the operating system refused (errno is set).
 int open_regular_for_writing(const std::filesystem::path& path, bool append);
+
+// A file of the driver's own that must lie outside the working directory (the run
+// trace): a regular file there, emptied, or a new one, open for writing, close-on-exec
+// and never the process's controlling terminal. The working directory is told by the
+// folders themselves rather than by their names, so that no "..", symbolic link or
+// bind mount on the way leads into it; each link is followed to the folder that holds
+// the file's last name, the open itself follows none and never waits.
+struct OutsideOpen {
+  enum class Refusal {
+    None,                      // open: `fd`
+    Failed,                    // the system refused: `error` is its errno
+    InWorkingDirectory,        // the name itself lies in the working directory
+    LinkIntoWorkingDirectory,  // a link on the way leads into it
+    NotRegularFile,            // `kind` stands there
+  };
+  int fd = -1;
+  Refusal refusal = Refusal::Failed;
+  int error = 0;
+  EntryKind kind = EntryKind::Other;
+};
+OutsideOpen open_outside_working_directory(const std::string& path);
 
 }  // namespace dosfs

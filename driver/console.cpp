@@ -1,9 +1,8 @@
 #include "driver/console.h"
 
-#include <unistd.h>
+#include <cstdio>
 
-#include <cerrno>
-
+#include "dosfs/file_descriptors.h"
 #include "driver/run_observer.h"
 #include "driver/runtime_error.h"
 
@@ -68,7 +67,7 @@ class StandardInputBytes : public ByteSource {
       }
     } after_the_wait{after_each_wait_};
     if (ended_ || capacity == 0) return 0;
-    const ssize_t n = read_byte(*buffer);
+    const std::ptrdiff_t n = read_byte(*buffer);
     if (n == 1 && *buffer == '\x1a') {
       // The line was typed whole before the Ctrl-Z in it was seen: what follows on it
       // goes with the driver's input, not to the next program.
@@ -82,13 +81,7 @@ class StandardInputBytes : public ByteSource {
   }
 
  private:
-  static ssize_t read_byte(char& byte) {
-    for (;;) {
-      const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-      if (n < 0 && errno == EINTR) continue;
-      return n;
-    }
-  }
+  static std::ptrdiff_t read_byte(char& byte) { return dosfs::read_some(dosfs::descriptor_of(stdin), &byte, 1); }
 
   std::function<void()> after_each_wait_;
   bool ended_ = false;

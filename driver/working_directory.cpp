@@ -1,13 +1,9 @@
-// The working directory through the POSIX file interface.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "driver/working_directory.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
-#include "driver/working_directory.h"
+#include "dosfs/file_descriptors.h"
+#include "dosfs/file_identity.h"
 #include "dosfs/folder_files.h"
 
 namespace korvanel {
@@ -18,15 +14,9 @@ namespace {
 class DescriptorBytes : public ByteSource {
  public:
   explicit DescriptorBytes(int fd) : fd_(fd) {}
-  ~DescriptorBytes() override { ::close(fd_); }
+  ~DescriptorBytes() override { dosfs::close_file(fd_); }
 
-  std::ptrdiff_t read(char* buffer, std::size_t capacity) override {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, capacity);
-      if (n < 0 && errno == EINTR) continue;
-      return n;
-    }
-  }
+  std::ptrdiff_t read(char* buffer, std::size_t capacity) override { return dosfs::read_some(fd_, buffer, capacity); }
 
  private:
   int fd_;
@@ -36,23 +26,15 @@ class DescriptorOutputFile : public OutputFile {
  public:
   explicit DescriptorOutputFile(int fd) : fd_(fd) {}
   ~DescriptorOutputFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) dosfs::close_file(fd_);
   }
 
-  bool write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
+  bool write(std::string_view bytes) override { return dosfs::write_whole(fd_, bytes); }
 
   bool close() override {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return dosfs::close_file(fd);
   }
 
  private:
@@ -94,7 +76,7 @@ std::unique_ptr<OutputFile> WorkingDirectoryFileSystem::create_for_writing(std::
 
 bool WorkingDirectoryFileSystem::remove(std::string_view dos_name) {
   auto found = directories_.find_existing(".", dos_name);
-  const bool removed = found && ::unlink(found->c_str()) == 0;
+  const bool removed = found && dosfs::remove_entry(*found);
   directories_.note_change();
   return removed;
 }

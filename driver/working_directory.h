@@ -1,7 +1,8 @@
-// The working directory of the process as the driver's file system, through the POSIX
-// file interface. It owns the run's view of the folders (dosfs::DirectoryState), which
-// it lends to the built-in interpreter, so that the driver's existence tests and the
-// interpreter's IF EXIST and DEL see the same files and a folder is read once a run.
+// The working directory of the process as the driver's file system, through dosfs's
+// safe opens and open files. It owns the run's view of the folders
+// (dosfs::DirectoryState), which it lends to the built-in interpreter, so that the
+// driver's existence tests and the interpreter's IF EXIST and DEL see the same files
+// and a folder is read once a run.
 #pragma once
 
 #include "driver/file_system.h"

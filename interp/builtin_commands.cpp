@@ -1,10 +1,5 @@
 #include "interp/builtin_commands.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -15,6 +10,8 @@
 #include "dosfs/directory_state.h"
 #include "dosfs/dos_names.h"
 #include "dosfs/dos_text.h"
+#include "dosfs/file_descriptors.h"
+#include "dosfs/file_identity.h"
 #include "dosfs/folder_files.h"
 #include "interp/messages.h"
 
@@ -43,17 +40,13 @@ ListedFile listed(const fs::path& file) {
   std::error_code error;
   entry.size = fs::file_size(file, error);
   if (error) entry.size = 0;
-  const fs::file_time_type changed = fs::last_write_time(file, error);
-  if (error) return entry;
-  const std::time_t seconds =
-      std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(changed));
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return entry;
-  entry.year = local.tm_year + 1900;
-  entry.month = local.tm_mon + 1;
-  entry.day = local.tm_mday;
-  entry.hour = local.tm_hour;
-  entry.minute = local.tm_min;
+  if (const std::optional<dosfs::LocalTime> changed = dosfs::last_change_local_time(file)) {
+    entry.year = changed->year;
+    entry.month = changed->month;
+    entry.day = changed->day;
+    entry.hour = changed->hour;
+    entry.minute = changed->minute;
+  }
   return entry;
 }
 
@@ -61,14 +54,13 @@ ListedFile listed(const fs::path& file) {
 // for a blank line); nullopt at the end of input. Read byte by byte, so that nothing
 // behind the line is taken from a reader that shares the console.
 std::optional<char> read_answer(std::FILE* in) {
-  const int fd = fileno(in);
+  const int fd = dosfs::descriptor_of(in);
   if (fd < 0) return std::nullopt;
   char first = '\0';
   bool read_any = false;
   for (;;) {
     char c;
-    const ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = dosfs::read_some(fd, &c, 1);
     if (n <= 0) return read_any ? std::optional<char>(first) : std::nullopt;
     read_any = true;
     if (c == '\n') return first;

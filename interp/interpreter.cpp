@@ -1,7 +1,5 @@
 #include "interp/interpreter.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "interp/builtin_commands.h"
 #include "interp/command_line.h"
 #include "dosfs/dos_name_rules.h"
+#include "dosfs/file_descriptors.h"
 #include "dosfs/folder_files.h"
 #include "interp/messages.h"
 #include "process/process.h"
@@ -98,7 +97,7 @@ int run_into_device(std::string_view device, const CommandLine& line, const Inte
                     const process::CommandStreams& streams) {
   if (device == "CON") return run_line(line.command, line.tail, state, streams);
   if (device != "NUL") return fail(streams, messages::write_fault(device));
-  std::FILE* nul = std::fopen("/dev/null", "wb");
+  std::FILE* nul = dosfs::open_null_device_for_writing();
   if (nul == nullptr) return fail(streams, messages::naming(messages::kFileCreationError, *line.output_file));
   return run_line_into(nul, /*output_is_file=*/false, line, state, streams);
 }
@@ -147,9 +146,9 @@ int run_command_text(std::string_view text, const InterpreterState& state, const
   // the folder, never into a FIFO that would wait for a reader.
   const int fd = dosfs::open_regular_for_writing(state.directories.host_path(".", *line.output_file), line.append_output);
   state.directories.note_change();
-  std::FILE* output = fd < 0 ? nullptr : ::fdopen(fd, line.append_output ? "ab" : "wb");
+  std::FILE* output = fd < 0 ? nullptr : dosfs::stream_for_writing(fd, line.append_output);
   if (output == nullptr) {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) dosfs::close_file(fd);
     return fail(streams, messages::naming(messages::kFileCreationError, *line.output_file));
   }
   return run_line_into(output, /*output_is_file=*/true, line, state, streams);

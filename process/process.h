@@ -11,10 +11,10 @@
 namespace process {
 
 // Starts `program` (a path) with `argv` (argv[0] included), no shell in between, and
-// waits. The result is the DOS exit word: the exit code in the low byte, how it ended
-// in the high byte (0 normal end, 1 ended by SIGINT as by Ctrl-C, 2 ended by any other
-// signal; for those two the low byte holds the signal's number). -1 when it could not
-// be started, with errno telling why.
+// waits. The result is the DOS exit word (exit_word.h): the exit code in the low byte,
+// how it ended in the high byte (0 normal end, 1 ended by SIGINT as by Ctrl-C, 2 ended
+// by any other signal; for those two the low byte holds the signal's number). -1 when
+// it could not be started, with errno telling why.
 int spawn_and_wait(const std::string& program, const std::vector<std::string>& argv);
 
 // The same, with the child's standard output and standard error going to the files of
@@ -32,9 +32,6 @@ struct ChildSetup {
 };
 int spawn_and_wait(const std::string& program, const std::vector<std::string>& argv,
                    const ChildSetup& setup);
-
-// A wait status as the DOS exit word spawn_and_wait returns.
-int exit_word(int wait_status);
 
 // True when `path` names a regular file that this process may execute.
 bool is_executable_file(const std::string& path);

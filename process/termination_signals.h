@@ -1,18 +1,17 @@
 // The signals that would end a program which starts others and waits for them (the
-// driver, kcmd), and the dispositions the programs it starts get.
+// driver, kcmd).
 //
 // SIGTERM and SIGHUP (a shutdown, a closed terminal) must not end the driver while a
 // sibling program runs: the sibling would go on writing into the folder after the
 // driver has gone. They are passed on to the running program; once it has ended, this
 // process ends by the same signal, so that its parent sees how it ended. Nothing else
-// runs on that path: no ending, no clean-up. With no program running it ends by the
-// signal at once.
+// runs on that path: no ending, no clean-up, apart from what is on the termination list
+// (EndsWithThisProcess). With no program running it ends by the signal at once.
 #pragma once
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
 namespace process {
@@ -25,17 +24,33 @@ void ignore_broken_pipe();
 // (under nohup, say) stays ignored, here and in the programs started.
 void pass_on_termination_signals();
 
-// One program between its start and its end, for spawn_and_wait. SIGTERM and SIGHUP
-// are held back from the construction until started(), so that one arriving in
-// between is passed on and not lost.
-// Ends this process by `sig` with the signal's default action; nothing else runs.
+// Ends this process by `sig` with the signal's default action, after flushing its
+// streams and ending what is on the termination list; nothing else runs.
 [[noreturn]] void end_by_signal(int sig);
 
-// When SIGTERM or SIGHUP ends this process, whenever it comes, process `pid` is killed
-// and `folder` removed with everything in it first (the kept emulator and its private
-// folder); 0 and "" for none.
-void end_with_this_process(pid_t pid, const std::string& folder);
+// An entry on the termination list: while it is kept, process `pid` (0: none) is
+// killed and `folder` (empty: none) removed with everything in it when SIGTERM or SIGHUP
+// ends this process, whenever it comes (at a prompt too): the kept emulator and its
+// private folder. The list has room for a few; an entry it has no room for is not
+// listed, and the child then goes only by dies_with_parent (child.h).
+class EndsWithThisProcess {
+ public:
+  EndsWithThisProcess(pid_t pid, const std::string& folder);
+  ~EndsWithThisProcess();
+  EndsWithThisProcess(EndsWithThisProcess&& other) noexcept;
+  EndsWithThisProcess& operator=(EndsWithThisProcess&& other) noexcept;
+  EndsWithThisProcess(const EndsWithThisProcess&) = delete;
+  EndsWithThisProcess& operator=(const EndsWithThisProcess&) = delete;
 
+  bool listed() const { return entry_ >= 0; }
+
+ private:
+  int entry_ = -1;
+};
+
+// One program between its start and its end, for spawn_and_wait and for a DOS program
+// run in the kept emulator. SIGTERM and SIGHUP are held back from the construction
+// until started(), so that one arriving in between is passed on and not lost.
 class ChildRun {
  public:
   ChildRun();
@@ -43,17 +58,10 @@ class ChildRun {
   ChildRun(const ChildRun&) = delete;
   ChildRun& operator=(const ChildRun&) = delete;
 
-  // The child gets back every disposition this process changed for itself (those in
-  // `to_default` too) and the signal mask this process had before.
-  void set_child_signals(posix_spawnattr_t& attributes, sigset_t to_default) const;
-
-  // From here on SIGTERM and SIGHUP go on to `child`.
+  // From here on SIGTERM and SIGHUP go on to `child`, until it is finished
+  // (Child::finish stops passing them on before it collects the child, whose pid is
+  // then free for another process).
   void started(pid_t child);
-
-  // Waits until the child has ended and collects it; its wait status, or -1 when it
-  // cannot be waited for. When SIGTERM or SIGHUP came meanwhile, this process ends by
-  // it instead of returning.
-  int wait();
 
   // For a child that is not waited for here (the kept emulator between two programs):
   // SIGTERM and SIGHUP stop going on to it and are held back again; returns the one
@@ -64,13 +72,13 @@ class ChildRun {
   // The signal passed on to the child so far, 0 for none.
   int signal_passed_on() const;
 
-  // The child's signal dispositions and mask set as set_child_signals sets them, for a
-  // child started by fork (async-signal-safe).
-  void reset_signals_in_forked_child(sigset_t to_default) const;
+  // Once the child is finished: when SIGTERM or SIGHUP was passed on to it, this
+  // process ends by that signal now (end_by_signal) instead of returning.
+  void end_if_passed_on();
 
  private:
-  sigset_t mask_before_{};
-  pid_t child_ = 0;
+  struct Saved;  // the signal mask before, the platform's
+  std::unique_ptr<Saved> saved_;
 };
 
 }  // namespace process

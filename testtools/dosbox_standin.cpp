@@ -40,6 +40,8 @@
 #include <string>
 #include <string_view>
 
+#include "dosbox/wire/session_wire.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -47,12 +49,7 @@ namespace {
 constexpr auto kLifetime = std::chrono::seconds(120);
 constexpr auto kBusyAfterSignal = std::chrono::seconds(5);
 
-// The request's layout (dosbox/session_protocol.cpp).
-constexpr std::size_t kFlags = 1;
-constexpr unsigned char kQuitFlag = 2;
-constexpr std::size_t kToken = 16;
-constexpr std::size_t kTokenSize = 16;
-constexpr std::size_t kProgramPath = 160;
+namespace wire = dosbox::session_wire;
 
 void record(const std::string& line) {
   const char* file = std::getenv("DOSBOX_STANDIN_RECORD");
@@ -79,27 +76,27 @@ std::optional<fs::path> control_folder(int argc, char** argv) {
 
 // The next request, taken as the server takes it: read and deleted.
 std::optional<std::string> take_request(const fs::path& y) {
-  std::ifstream in(y / "REQ.BIN", std::ios::binary);
+  std::ifstream in(y / wire::kRequestFile, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
-  if (bytes.size() <= kProgramPath) return std::nullopt;  // not yet whole
+  if (bytes.size() < wire::kShortestRequest) return std::nullopt;  // not yet whole
   std::error_code ignored;
-  fs::remove(y / "REQ.BIN", ignored);
+  fs::remove(y / wire::kRequestFile, ignored);
   return bytes;
 }
 
 // The answer file, put there whole.
 void answer(const fs::path& y, const std::string& request, bool with_token) {
-  std::string status(1, request[0]);
-  status += with_token ? request.substr(kToken, kTokenSize) : std::string(kTokenSize, '\0');
+  std::string status(1, request[wire::kRequestNumberAt]);
+  status += with_token ? request.substr(wire::kTokenAt, wire::kTokenSize) : std::string(wire::kTokenSize, '\0');
   status += std::string(2, '\0');  // the exit word: exit code 0, ended normally
   {
     std::ofstream out(y / "status.new", std::ios::binary | std::ios::trunc);
     out << status;
   }
   std::error_code ignored;
-  fs::rename(y / "status.new", y / "STATUS.BIN", ignored);
+  fs::rename(y / "status.new", y / wire::kAnswerFile, ignored);
 }
 
 }  // namespace
@@ -123,11 +120,11 @@ int main(int argc, char** argv) {
       sleep_ms(1);
       continue;
     }
-    const bool quit = (static_cast<unsigned char>((*request)[kFlags]) & kQuitFlag) != 0;
-    const std::string number = std::to_string(static_cast<unsigned char>((*request)[0]));
-    const std::size_t end = request->find('\0', kProgramPath);
+    const bool quit = (static_cast<unsigned char>((*request)[wire::kRequestFlagsAt]) & wire::kQuit) != 0;
+    const std::string number = std::to_string(static_cast<unsigned char>((*request)[wire::kRequestNumberAt]));
+    const std::size_t end = request->find('\0', wire::kProgramAt);
     record(quit ? "quit " + number
-                : "request " + number + " " + request->substr(kProgramPath, end - kProgramPath));
+                : "request " + number + " " + request->substr(wire::kProgramAt, end - wire::kProgramAt));
     if (mode == "exit0") return 0;
     if (mode == "abort") std::abort();
     if (mode == "hang") {

@@ -1,6 +1,6 @@
-// The console link's host side without an emulator: the link's messages, the screen
-// they make, the terminal text of a row, the painter seen through a small terminal, and
-// the keys of a terminal as PC keys.
+// The console link's host side without an emulator: the screen the link's messages
+// make, the terminal text of a row, the painter seen through a small terminal, the keys
+// of a terminal as PC keys, and the listener.
 #include "dosbox/console_channel.h"
 
 #include <unistd.h>
@@ -11,13 +11,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "dosbox/console_screen.h"
 #include "dosbox/dos_console_image.h"
+#include "dosbox/key_decoder.h"
+#include "dosbox/terminal_painter.h"
 
 namespace dosbox {
 namespace {
 
 using namespace std::string_literals;
-using Kind = ConsoleMessage::Kind;
+namespace wire = console_wire;
 
 std::vector<ConsoleCell> cells(std::string_view text, unsigned char attribute = 0x07) {
   std::vector<ConsoleCell> out;
@@ -25,62 +28,16 @@ std::vector<ConsoleCell> cells(std::string_view text, unsigned char attribute = 
   return out;
 }
 
-ConsoleMessage message(Kind kind, int a, int b = 0, int c = 0) {
-  ConsoleMessage m;
-  m.kind = kind;
-  m.a = a;
-  m.b = b;
-  m.c = c;
-  return m;
-}
-
-ConsoleMessage row_message(int row, std::vector<ConsoleCell> row_cells, unsigned char fill = 0x07) {
-  ConsoleMessage m = message(Kind::row, row);
-  m.cells = std::move(row_cells);
-  m.fill = fill;
-  return m;
-}
-
-TEST(ConsoleDecoder, MessagesComeWholeHoweverTheBytesAreCut) {
-  const std::string wire = "H\x01"s
-                           "P\x03\x50\x19"s
-                           "R\x02\x0a\x07\x02hi\x1e\x01X\x17\x00"s  // "hi", "X" yellow on blue, fill 17h
-                           "?"s                                     // not a message: skipped
-                           "S\x03"s
-                           "C\x18\x04\x00"s
-                           "E\x07\x0c"s
-                           "K\x02\x07"s
-                           "M\x13\x28\x19"s
-                           "O\x02\x03" "e\r\n"s
-                           "X\x05\x01\x01"s;
-  std::vector<ConsoleCell> row = cells("hi");
-  row.push_back({'X', 0x1E});
-  ConsoleMessage output = message(Kind::output, 2);
-  output.bytes = "e\r\n";
-  const std::vector<ConsoleMessage> expected = {
-      message(Kind::hello, 1),          message(Kind::begin, 3, 80, 25),   row_message(2, row, 0x17),
-      message(Kind::scroll, 3),         message(Kind::cursor, 24, 4, 0),   message(Kind::frame_end, 7, 12),
-      message(Kind::key_wanted, 2, 7),  message(Kind::mode, 0x13, 40, 25), output,
-      message(Kind::end, 0x105, 1),
-  };
-  for (std::size_t piece : {wire.size(), std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
-    ConsoleDecoder decoder;
-    std::vector<ConsoleMessage> messages;
-    for (std::size_t at = 0; at < wire.size(); at += piece) decoder.feed(wire.substr(at, piece), messages);
-    EXPECT_EQ(messages, expected) << "in pieces of " << piece;
-  }
-}
-
 TEST(ConsoleScreen, RowsFillWithTheirLastAttributeAndAScrollKeepsTheCursor) {
   ConsoleScreen screen;
   screen.reset(3, 80, 25);
-  screen.apply(row_message(24, cells("last"), 0x1F));
-  screen.apply(message(Kind::cursor, 24, 4, 1));
+  screen.apply(wire::RowCells{24, cells("last"), 0x1F});
+  screen.apply(wire::CursorAt{24, 4, true});
   EXPECT_EQ(screen.at(24, 3), (ConsoleCell{'t', 0x07}));
   EXPECT_EQ(screen.at(24, 79), (ConsoleCell{' ', 0x1F}));
   EXPECT_EQ(screen.last_used_row(), 24);
 
-  screen.apply(message(Kind::scroll, 2, 0, 0));
+  screen.apply(wire::Scrolled{2});
   EXPECT_EQ(screen.at(22, 0).character, 'l');
   EXPECT_EQ(screen.at(24, 0), ConsoleCell{});
   EXPECT_EQ(screen.cursor_row, 24) << "the link moves the cursor itself";
@@ -164,8 +121,8 @@ struct PaintedRun {
     screen.reset(3, 80, 25);
     terminal.write(painter.begin());
   }
-  void row(int row, std::string_view text) { screen.apply(row_message(row, cells(text))); }
-  void cursor(int row, int column) { screen.apply(message(Kind::cursor, row, column, 1)); }
+  void row(int row, std::string_view text) { screen.apply(wire::RowCells{row, cells(text)}); }
+  void cursor(int row, int column) { screen.apply(wire::CursorAt{row, column, true}); }
   void scroll(int rows) {
     screen.scroll(rows);
     painter.scrolled(rows);
@@ -237,8 +194,8 @@ TEST(TerminalPainter, AProgramStartsBelowALineTheDriverLeftOpen) {
   ConsoleScreen screen;
   screen.reset(3, 80, 25);
   terminal.write(painter.begin(true));
-  screen.apply(row_message(0, cells("from DOS")));
-  screen.apply(message(Kind::cursor, 1, 0, 1));
+  screen.apply(wire::RowCells{0, cells("from DOS")});
+  screen.apply(wire::CursorAt{1, 0, true});
   terminal.write(painter.frame(screen));
   terminal.write(painter.end(screen));
   EXPECT_EQ(terminal.lines, (std::vector<std::string>{"$ run", "from DOS", ""}));
@@ -249,7 +206,7 @@ TEST(TerminalPainter, AGraphicsModeIsToldOnceInALine) {
   run.row(0, "text first");
   run.cursor(1, 0);
   run.frame();
-  run.screen.apply(message(Kind::mode, 0x13, 40, 25));
+  run.screen.apply(wire::ModeChanged{0x13, 40, 25});
   run.frame();
   run.frame();
   run.end();

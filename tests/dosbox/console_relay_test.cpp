@@ -1,112 +1,36 @@
-// The console link's listener and relay against a process standing in for the
-// emulator: the listener takes the emulator's connection only, with another process of
-// this machine connecting first, and the relay joins the end of a program's screen
-// handed over another way at the line's last byte. The stand-in is a forked process and
-// the relay waits on it in real time, so these are end-to-end tests
-// (tests/dosbox/CMakeLists.txt).
-#include "dosbox/console_channel.h"
+// The relay of one program over a connection whose other end the test writes as the
+// resident link would, its time told by a clock of the test's own.
+#include "dosbox/console_relay.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
-#include <optional>
 #include <string>
 
-#include "tests/support/loopback_client.h"
+#include "tests/support/manual_clock.h"
 
 namespace dosbox {
 namespace {
 
 using namespace std::string_literals;
-using korvanel::testing::connect_to;
+using namespace std::chrono_literals;
 
-// A process of its own that, told to, connects to `port`, sends `bytes` and keeps the
-// connection open until it is destroyed. It starts before anything else connects: a
-// socket opened before the fork would be its too. The tests that use it stand it in
-// for the emulator (suite EmulatorStandIn, which qemu-user cannot run: a forked child
-// spins there).
-class OtherProcess {
- public:
-  OtherProcess(int port, std::string bytes) {
-    int held[2];
-    if (::pipe(held) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(held[1]);
-      char byte;
-      if (::read(held[0], &byte, 1) == 1) {
-        const int s = connect_to(port);
-        if (s >= 0) (void)!::write(s, bytes.data(), bytes.size());
-        while (::read(held[0], &byte, 1) > 0) {
-        }
-      }
-      ::_exit(0);
-    }
-    ::close(held[0]);
-    held_ = held[1];
-  }
-  void connect_now() const { (void)!::write(held_, "c", 1); }
-  ~OtherProcess() {
-    if (held_ >= 0) ::close(held_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int held_ = -1;
-};
-
-// What `s` gets within two seconds: "eof" when the other side closed it.
-std::string what_comes(int s) {
-  pollfd waiting{s, POLLIN, 0};
-  if (::poll(&waiting, 1, 2000) != 1) return "nothing";
-  char byte;
-  const ssize_t got = ::recv(s, &byte, 1, 0);
-  if (got == 0 || (got < 0 && errno == ECONNRESET)) return "eof";
-  return got > 0 ? std::string(1, byte) : "error";
-}
-
-TEST(EmulatorStandIn, TakesTheEmulatorsConnectionNotOneThatCameFirst) {
-  std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
-  ASSERT_TRUE(channel);
-  // The emulator's: the program's one output, then its end.
-  const OtherProcess emulator(channel->port(), "O\x01\x05" "child" "X\x00\x00\x00"s);
-  ASSERT_GT(emulator.pid(), 0);
-  const int intruder = connect_to(channel->port());
-  ASSERT_GE(intruder, 0);
-  emulator.connect_now();
-
-  ASSERT_TRUE(channel->accept(std::chrono::seconds(5), emulator.pid()));
-  EXPECT_EQ(what_comes(intruder), "eof");
-  ::close(intruder);
-
-  int output[2];
-  ASSERT_EQ(::pipe(output), 0);
-  const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  const RelayEnd end = channel->relay({no_input, false, output[1], false, output[1]},
-                                      [&] { return std::chrono::steady_clock::now() > until; });
-  ::close(output[1]);
-  ::close(no_input);
-  EXPECT_EQ(end.why, RelayEnd::Why::ended);
-  char written[16];
-  const ssize_t size = ::read(output[0], written, sizeof written);
-  ::close(output[0]);
-  EXPECT_EQ(std::string(written, size > 0 ? static_cast<std::size_t>(size) : 0), "child");
+// What is in a pipe whose writing end is closed.
+std::string rest_of(int fd) {
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  return text;
 }
 
 // The end of a program's screen handed over another way joins the line's bytes at the
 // byte where the line stopped, also inside a message; one that counts bytes the line
-// never carried ends the relay as a lost link, not a wait for ever.
-TEST(EmulatorStandIn, TheHandedOverEndFollowsTheLinesLastByte) {
+// never carried ends the relay as a lost link once two seconds have gone by.
+TEST(ConsoleRelay, TheHandedOverEndFollowsTheLinesLastByte) {
   const struct {
     std::string tail;
     RelayEnd::Why why;
@@ -116,47 +40,45 @@ TEST(EmulatorStandIn, TheHandedOverEndFollowsTheLinesLastByte) {
       {"\x09\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::link_lost, ""},  // the part message never shows
   };
   for (const auto& c : cases) {
-    std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
-    ASSERT_TRUE(channel);
-    // The line carries a program's output message only in part: six bytes.
-    const OtherProcess emulator(channel->port(), "O\x01\x05" "chi"s);
-    emulator.connect_now();
-    ASSERT_TRUE(channel->accept(std::chrono::seconds(5), emulator.pid()));
-    int output[2];
+    SCOPED_TRACE(static_cast<int>(c.why));
+    int line[2], output[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
     ASSERT_EQ(::pipe(output), 0);
     const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const auto started = std::chrono::steady_clock::now();
-    const auto until = started + std::chrono::seconds(10);
-    const RelayEnd end = channel->relay(
-        {no_input, false, output[1], false, output[1]}, [&] { return std::chrono::steady_clock::now() > until; },
-        [&]() -> std::optional<std::string> {
-          // the answer comes a little after the program's last output
-          if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(50)) return std::nullopt;
-          return c.tail;
-        });
+    LoopbackConnection link(line[0]);
+    // The line carries a program's output message only in part: six bytes.
+    const std::string carried = "O\x01\x05" "chi"s;
+    ASSERT_EQ(::write(line[1], carried.data(), carried.size()), static_cast<ssize_t>(carried.size()));
+
+    testing::ManualClock clock;
+    const auto started = clock.now();
+    std::optional<testing::ManualClock::time_point> handed_at;
+    ConsoleLinkState state;
+    const RelayIo io{no_input, false, output[1], false, output[1]};
+    const RelayEnd end = ConsoleRelay(link, state, io, clock)
+                             .run(
+                                 [&] {
+                                   clock.advance(100ms);  // each turn of the relay
+                                   return clock.now() - started > 10s;
+                                 },
+                                 [&]() -> std::optional<std::string> {
+                                   // the answer comes a little after the program's last output
+                                   if (clock.now() - started < 50ms) return std::nullopt;
+                                   handed_at = clock.now();
+                                   return c.tail;
+                                 });
     ::close(output[1]);
     ::close(no_input);
+    ::close(line[1]);
     EXPECT_EQ(end.why, c.why);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    char written[16];
-    const ssize_t size = ::read(output[0], written, sizeof written);
+    ASSERT_TRUE(handed_at);
+    if (c.why == RelayEnd::Why::link_lost) {
+      EXPECT_GT(clock.now() - *handed_at, 2s);
+      EXPECT_LE(clock.now() - *handed_at, 2s + 100ms);
+    }
+    EXPECT_EQ(rest_of(output[0]), c.output);
     ::close(output[0]);
-    EXPECT_EQ(std::string(written, size > 0 ? static_cast<std::size_t>(size) : 0), c.output);
   }
-}
-
-TEST(EmulatorStandIn, OnlyAnotherProcessConnectingIsNoEmulator) {
-  std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
-  ASSERT_TRUE(channel);
-  const OtherProcess emulator(channel->port(), "");  // not told to connect
-  ASSERT_GT(emulator.pid(), 0);
-  const int intruder = connect_to(channel->port());
-  ASSERT_GE(intruder, 0);
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(channel->accept(std::chrono::milliseconds(300), emulator.pid()));
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
-  EXPECT_EQ(what_comes(intruder), "eof");
-  ::close(intruder);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 
+#include "process/child.h"
 #include "process/termination_signals.h"
 #include "tests/support/scratch_directory.h"
 
@@ -77,10 +79,21 @@ TEST(SpawnAndWait, ASignalIgnoredBeforeStaysIgnoredInTheChild) {
   sigaction(SIGINT, &saved, nullptr);
 }
 
-// The blocked and the ignored signals of a child, as the kernel shows them.
-std::map<std::string, unsigned long long> child_signal_sets() {
+// The blocked and the ignored signals of a child, as the kernel shows them: one started
+// by spawn_and_wait, or one that sets itself up after a fork (the kept emulator's way).
+std::map<std::string, unsigned long long> child_signal_sets(bool forked) {
   testing::CapturedStream out;
-  spawn_and_wait("/bin/sh", {"sh", "-c", "grep -E '^Sig(Blk|Ign):' /proc/self/status"}, out.file(), stderr);
+  const std::vector<std::string> argv{"sh", "-c", "grep -E '^Sig(Blk|Ign):' /proc/self/status"};
+  if (forked) {
+    ChildCommand command;
+    command.program = "/bin/sh";
+    command.argv = argv;
+    command.output_fd = fileno(out.file());
+    command.dies_with_parent = true;
+    if (std::optional<Child> child = Child::start(command)) child->finish();
+  } else {
+    spawn_and_wait("/bin/sh", argv, out.file(), stderr);
+  }
   std::map<std::string, unsigned long long> sets;
   std::istringstream lines(out.text());
   for (std::string name, hex; lines >> name >> hex;) sets[name] = std::strtoull(hex.c_str(), nullptr, 16);
@@ -94,11 +107,14 @@ TEST(SpawnAndWait, TheChildGetsTheDispositionsTheCallerWasGiven) {
   std::signal(SIGHUP, SIG_IGN);
   ignore_broken_pipe();
   pass_on_termination_signals();
-  const auto sets = child_signal_sets();
-  ASSERT_EQ(sets.size(), 2u);
-  EXPECT_EQ(sets.at("SigIgn:") & (bit(SIGPIPE) | bit(SIGTERM)), 0u);
-  EXPECT_NE(sets.at("SigIgn:") & bit(SIGHUP), 0u);
-  EXPECT_EQ(sets.at("SigBlk:") & (bit(SIGTERM) | bit(SIGHUP)), 0u);
+  for (const bool forked : {false, true}) {
+    SCOPED_TRACE(forked ? "forked" : "spawned");
+    const auto sets = child_signal_sets(forked);
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets.at("SigIgn:") & (bit(SIGPIPE) | bit(SIGTERM)), 0u);
+    EXPECT_NE(sets.at("SigIgn:") & bit(SIGHUP), 0u);
+    EXPECT_EQ(sets.at("SigBlk:") & (bit(SIGTERM) | bit(SIGHUP)), 0u);
+  }
   EXPECT_EQ(std::signal(SIGHUP, SIG_DFL), SIG_IGN);
 }
 

@@ -1,0 +1,20 @@
+// Code page 437, the PC's characters, as Unicode and back: what the DOS screen shows
+// and a terminal's UTF-8 keys.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dosbox {
+
+// The character the PC shows for `dos` (0 and 20h a blank).
+char16_t code_page_437_character(unsigned char dos);
+
+// The byte of code page 437's upper half (80h-FFh) that shows `character`; nullopt when
+// none does.
+std::optional<unsigned char> code_page_437_byte(char16_t character);
+
+// `character` in UTF-8 at the end of `out`.
+void append_utf8(std::string& out, char16_t character);
+
+}  // namespace dosbox

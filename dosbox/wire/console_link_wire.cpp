@@ -1,0 +1,165 @@
+#include "dosbox/wire/console_link_wire.h"
+
+#include <utility>
+
+namespace dosbox::console_wire {
+
+namespace {
+
+char byte(int value) { return static_cast<char>(value & 0xFF); }
+
+// Runs of one attribute, as the resident side sends a row: a run holds at most 255
+// cells; blanks of the fill attribute follow the last run, so a fill other than the
+// last run's (or than the default, for a row of none) is told by a run of no cells.
+std::string row_runs(const RowCells& row) {
+  std::string runs;
+  std::size_t count_at = std::string::npos;
+  int attribute = -1;
+  for (const Cell& cell : row.cells) {
+    if (cell.attribute != attribute || static_cast<unsigned char>(runs[count_at]) == 255) {
+      attribute = cell.attribute;
+      runs += byte(attribute);
+      count_at = runs.size();
+      runs += '\0';
+    }
+    runs += static_cast<char>(cell.character);
+    runs[count_at] = byte(static_cast<unsigned char>(runs[count_at]) + 1);
+  }
+  if (attribute != row.fill && !(attribute < 0 && row.fill == 0x07)) {
+    runs += static_cast<char>(row.fill);
+    runs += '\0';
+  }
+  return runs;
+}
+
+struct Encoder {
+  std::string operator()(const Hello& m) const { return {kHello, byte(m.version)}; }
+  std::string operator()(const ProgramBegins& m) const { return {kBegin, byte(m.mode), byte(m.columns), byte(m.rows)}; }
+  std::string operator()(const ModeChanged& m) const { return {kMode, byte(m.mode), byte(m.columns), byte(m.rows)}; }
+  std::string operator()(const Scrolled& m) const { return {kScroll, byte(m.rows)}; }
+  std::string operator()(const RowCells& m) const {
+    const std::string runs = row_runs(m);
+    return std::string{kRow, byte(m.row), byte(static_cast<int>(runs.size()))} + runs;
+  }
+  std::string operator()(const CursorAt& m) const {
+    return {kCursor, byte(m.row), byte(m.column), byte(m.visible ? 1 : 0)};
+  }
+  std::string operator()(const FrameEnds& m) const { return {kFrameEnd, byte(m.keys_taken), byte(m.free_slots)}; }
+  std::string operator()(const KeyWanted& m) const { return {kKeyWanted, byte(m.wants), byte(m.keys_taken)}; }
+  std::string operator()(const ProgramEnds& m) const {
+    return {kEnd, byte(m.exit_word), byte(m.exit_word >> 8), byte(m.broken ? 1 : 0)};
+  }
+  std::string operator()(const Output& m) const {
+    return std::string{kOutput, byte(m.handle), byte(static_cast<int>(m.bytes.size()))} + m.bytes;
+  }
+  std::string operator()(const KeyTyped& m) const {
+    return {kKey, static_cast<char>(m.key.scan), static_cast<char>(m.key.ascii)};
+  }
+  std::string operator()(const CtrlBreak&) const { return {kBreak}; }
+  std::string operator()(const InputEnded&) const { return {kEndOfInput}; }
+  std::string operator()(const DriverOptions& m) const { return {kOptions, static_cast<char>(m.bits)}; }
+};
+
+// The size of the message at the start of `bytes` (its head read when it is there);
+// 0 when `kind` starts none.
+std::size_t program_message_size(std::string_view bytes) {
+  const auto counted = [&](std::size_t head) {
+    return bytes.size() < head ? head : head + static_cast<unsigned char>(bytes[head - 1]);
+  };
+  switch (bytes[0]) {
+    case kHello: return kHelloSize;
+    case kBegin:
+    case kMode: return kModeSize;
+    case kScroll: return kScrollSize;
+    case kRow: return counted(kRowHeadSize);
+    case kCursor: return kCursorSize;
+    case kFrameEnd: return kFrameEndSize;
+    case kKeyWanted: return kKeyWantedSize;
+    case kEnd: return kEndSize;
+    case kOutput: return counted(kOutputHeadSize);
+    default: return 0;
+  }
+}
+
+// The whole message at the start of `m`.
+ProgramMessage program_message(std::string_view m) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(m[i]); };
+  switch (m[0]) {
+    case kHello: return Hello{at(1)};
+    case kBegin: return ProgramBegins{at(1), at(2), at(3)};
+    case kMode: return ModeChanged{at(1), at(2), at(3)};
+    case kScroll: return Scrolled{at(1)};
+    case kRow: {
+      RowCells row;
+      row.row = at(1);
+      for (std::size_t i = kRowHeadSize; i + 1 < m.size();) {
+        const unsigned char attribute = at(i);
+        const std::size_t count = at(i + 1);
+        i += 2;
+        for (std::size_t k = 0; k < count && i < m.size(); ++k, ++i) row.cells.push_back(Cell{at(i), attribute});
+        row.fill = attribute;
+      }
+      return row;
+    }
+    case kCursor: return CursorAt{at(1), at(2), at(3) != 0};
+    case kFrameEnd: return FrameEnds{at(1), at(2)};
+    case kKeyWanted: return KeyWanted{at(1), at(2)};
+    case kEnd: return ProgramEnds{at(1) | at(2) << 8, at(3) != 0};
+    default: return Output{at(1), std::string(m.substr(kOutputHeadSize))};
+  }
+}
+
+std::size_t driver_message_size(char kind) {
+  switch (kind) {
+    case kKey: return kKeySize;
+    case kBreak: return kBreakSize;
+    case kEndOfInput: return kEndOfInputSize;
+    case kOptions: return kOptionsSize;
+    default: return 0;
+  }
+}
+
+DriverMessage driver_message(std::string_view m) {
+  switch (m[0]) {
+    case kKey: return KeyTyped{{static_cast<unsigned char>(m[1]), static_cast<unsigned char>(m[2])}};
+    case kBreak: return CtrlBreak{};
+    case kEndOfInput: return InputEnded{};
+    default: return DriverOptions{static_cast<unsigned char>(m[1])};
+  }
+}
+
+// Takes the whole messages off the front of `pending`, a byte that starts none skipped.
+template <typename Message, typename Size, typename Read>
+void take_messages(std::string& pending, std::vector<Message>& messages, Size size_of, Read read) {
+  std::size_t at = 0;
+  while (at < pending.size()) {
+    const std::string_view rest = std::string_view(pending).substr(at);
+    const std::size_t size = size_of(rest);
+    if (size == 0) {  // not a message: the next byte may start one
+      ++at;
+      continue;
+    }
+    if (rest.size() < size) break;
+    messages.push_back(read(rest.substr(0, size)));
+    at += size;
+  }
+  pending.erase(0, at);
+}
+
+}  // namespace
+
+std::string encode(const ProgramMessage& message) { return std::visit(Encoder{}, message); }
+std::string encode(const DriverMessage& message) { return std::visit(Encoder{}, message); }
+
+void ProgramMessageDecoder::feed(std::string_view bytes, std::vector<ProgramMessage>& messages) {
+  pending_ += bytes;
+  take_messages(pending_, messages, program_message_size, program_message);
+}
+
+void DriverMessageDecoder::feed(std::string_view bytes, std::vector<DriverMessage>& messages) {
+  pending_ += bytes;
+  take_messages(
+      pending_, messages, [](std::string_view rest) { return driver_message_size(rest[0]); }, driver_message);
+}
+
+}  // namespace dosbox::console_wire

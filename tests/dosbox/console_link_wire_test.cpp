@@ -1,0 +1,101 @@
+// The console link's messages as bytes on the line, both ways: the decoder taking
+// them however the line cuts them, and every kind encoded as the resident program
+// (dos_console.asm) sends or reads it and decoded back.
+#include "dosbox/wire/console_link_wire.h"
+
+#include <gtest/gtest.h>
+
+namespace dosbox {
+namespace {
+
+using namespace std::string_literals;
+namespace wire = console_wire;
+
+std::vector<wire::Cell> cells(std::string_view text, unsigned char attribute = 0x07) {
+  std::vector<wire::Cell> out;
+  for (char c : text) out.push_back({static_cast<unsigned char>(c), attribute});
+  return out;
+}
+
+TEST(ConsoleLinkWire, MessagesComeWholeHoweverTheBytesAreCut) {
+  const std::string bytes = "H\x01"s
+                            "P\x03\x50\x19"s
+                            "R\x02\x0a\x07\x02hi\x1e\x01X\x17\x00"s  // "hi", "X" yellow on blue, fill 17h
+                            "?"s                                     // not a message: skipped
+                            "S\x03"s
+                            "C\x18\x04\x00"s
+                            "E\x07\x0c"s
+                            "K\x02\x07"s
+                            "M\x13\x28\x19"s
+                            "O\x02\x03" "e\r\n"s
+                            "X\x05\x01\x01"s;
+  std::vector<wire::Cell> row = cells("hi");
+  row.push_back({'X', 0x1E});
+  const std::vector<wire::ProgramMessage> expected = {
+      wire::Hello{1},           wire::ProgramBegins{3, 80, 25},  wire::RowCells{2, row, 0x17},
+      wire::Scrolled{3},        wire::CursorAt{24, 4, false},    wire::FrameEnds{7, 12},
+      wire::KeyWanted{2, 7},    wire::ModeChanged{0x13, 40, 25}, wire::Output{2, "e\r\n"},
+      wire::ProgramEnds{0x105, true},
+  };
+  for (std::size_t piece : {bytes.size(), std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+    wire::ProgramMessageDecoder decoder;
+    std::vector<wire::ProgramMessage> messages;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) decoder.feed(bytes.substr(at, piece), messages);
+    EXPECT_EQ(messages, expected) << "in pieces of " << piece;
+  }
+}
+
+// Each kind as its bytes: encoded to them, and decoded from them (a byte at a time,
+// behind a byte that starts no message) to the same message.
+TEST(ConsoleLinkWire, EveryKindEncodesToItsBytesAndDecodesBack) {
+  std::vector<wire::Cell> two_colours = cells("ab", 0x1E);
+  two_colours.push_back({'X', 0x07});
+  const struct {
+    wire::ProgramMessage message;
+    std::string bytes;
+  } program_cases[] = {
+      {wire::Hello{wire::kLinkVersion}, "H\x01"s},
+      {wire::ProgramBegins{3, 80, 25}, "P\x03\x50\x19"s},
+      {wire::ModeChanged{7, 80, 50}, "M\x07\x50\x32"s},
+      {wire::Scrolled{24}, "S\x18"s},
+      {wire::RowCells{5, two_colours, 0x07}, "R\x05\x07\x1e\x02" "ab\x07\x01X"s},
+      {wire::RowCells{0, cells("hi"), 0x17}, "R\x00\x06\x07\x02hi\x17\x00"s},  // blanks on blue after them
+      {wire::RowCells{24, {}, 0x07}, "R\x18\x00"s},                             // a blank row
+      {wire::RowCells{1, {}, 0x70}, "R\x01\x02\x70\x00"s},
+      {wire::CursorAt{24, 79, true}, "C\x18\x4f\x01"s},
+      {wire::FrameEnds{255, 15}, "E\xff\x0f"s},
+      {wire::KeyWanted{wire::kWantsLine, 3}, "K\x02\x03"s},
+      {wire::ProgramEnds{0x0203, false}, "X\x03\x02\x00"s},
+      {wire::ProgramEnds{0, true}, "X\x00\x00\x01"s},
+      {wire::Output{1, "a\r\n"}, "O\x01\x03" "a\r\n"s},
+      {wire::Output{2, ""}, "O\x02\x00"s},
+  };
+  for (const auto& c : program_cases) {
+    EXPECT_EQ(wire::encode(c.message), c.bytes) << testing::PrintToString(c.bytes);
+    wire::ProgramMessageDecoder decoder;
+    std::vector<wire::ProgramMessage> decoded;
+    for (char byte : "?"s + c.bytes) decoder.feed(std::string_view(&byte, 1), decoded);
+    EXPECT_EQ(decoded, std::vector<wire::ProgramMessage>{c.message}) << testing::PrintToString(c.bytes);
+  }
+
+  const struct {
+    wire::DriverMessage message;
+    std::string bytes;
+  } driver_cases[] = {
+      {wire::KeyTyped{{0x1C, 0x0D}}, "k\x1c\x0d"s},
+      {wire::KeyTyped{{0x48, 0x00}}, "k\x48\x00"s},
+      {wire::CtrlBreak{}, "b"s},
+      {wire::InputEnded{}, "z"s},
+      {wire::DriverOptions{wire::kAskForKeys | wire::kStreamOutput}, "o\x03"s},
+  };
+  for (const auto& c : driver_cases) {
+    EXPECT_EQ(wire::encode(c.message), c.bytes) << testing::PrintToString(c.bytes);
+    wire::DriverMessageDecoder decoder;
+    std::vector<wire::DriverMessage> decoded;
+    for (char byte : "K"s + c.bytes) decoder.feed(std::string_view(&byte, 1), decoded);  // a program's letter: skipped
+    EXPECT_EQ(decoded, std::vector<wire::DriverMessage>{c.message}) << testing::PrintToString(c.bytes);
+  }
+}
+
+}  // namespace
+}  // namespace dosbox
