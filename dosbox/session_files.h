@@ -22,6 +22,10 @@ namespace dosbox {
 // the programs in the emulator can make files in the folders the bridge reads.
 std::string read_small_file(const std::filesystem::path& file, std::size_t limit);
 
+// What one read of `file` gives, at most `count` bytes (a link followed: the program
+// search found it so); empty when it cannot be read.
+std::string first_bytes_of(const std::filesystem::path& file, std::size_t count);
+
 // True when `file` is a regular file this process can read; found out without waiting,
 // as opening a FIFO for reading would.
 bool is_readable_regular_file(const std::filesystem::path& file);

@@ -62,6 +62,16 @@ std::string read_small_file(const fs::path& file, std::size_t limit) {
   return bytes;
 }
 
+std::string first_bytes_of(const fs::path& file, std::size_t count) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string bytes(count, '\0');
+  const ssize_t got = ::read(fd, bytes.data(), count);
+  ::close(fd);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
 bool is_readable_regular_file(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat info {};
