@@ -9,7 +9,9 @@
 
 namespace dosbox {
 namespace fs = std::filesystem;
+namespace {
 
+// True when `folder` holds a name that DOS would take for `name` besides `name` itself.
 bool has_case_twin(const fs::path& folder, const std::string& name) {
   const std::string wanted = dosfs::upper(name);
   std::error_code error;
@@ -19,6 +21,8 @@ bool has_case_twin(const fs::path& folder, const std::string& name) {
   }
   return false;
 }
+
+}  // namespace
 
 std::optional<std::string> place_program(const fs::path& program, Emulator& emulator, bool& copied, std::string& why) {
   std::error_code error;

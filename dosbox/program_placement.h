@@ -18,7 +18,4 @@ namespace dosbox {
 std::optional<std::string> place_program(const std::filesystem::path& program, Emulator& emulator, bool& copied,
                                          std::string& why);
 
-// True when `folder` holds a name that DOS would take for `name` besides `name` itself.
-bool has_case_twin(const std::filesystem::path& folder, const std::string& name);
-
 }  // namespace dosbox
