@@ -1,8 +1,6 @@
 #include "dosbox/dos_program.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "dosbox/session_files.h"
 #include "dosfs/dos_text.h"
 
 namespace dosbox {
@@ -20,12 +18,8 @@ bool is_dos_program(std::string_view file_name, std::string_view first_bytes) {
 bool is_dos_program_file(const std::filesystem::path& file) {
   const std::string name = file.filename().string();
   if (!is_dos_program(name, "?")) return false;  // no read for a name DOS would not run
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char bytes[4];
-  const ssize_t got = ::read(fd, bytes, sizeof bytes);
-  ::close(fd);
-  return got > 0 && is_dos_program(name, std::string_view(bytes, static_cast<std::size_t>(got)));
+  const std::string head = first_bytes_of(file, 4);
+  return !head.empty() && is_dos_program(name, head);
 }
 
 }  // namespace dosbox

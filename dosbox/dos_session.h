@@ -25,30 +25,35 @@
 // - A session can be offered to the programs its owner starts: the driver offers its
 //   own, so that an interpreter it hands a command to (kcmd, installed as command.com)
 //   runs its DOS programs in the driver's emulator instead of starting one of its own.
-//   The offer is KORVANEL_DOS_SESSION in the environment, the private folder's path.
+//   The offer is KORVANEL_DOS_SESSION in the environment, the private folder's path:
+//   the owner starts its programs with it (offer(), session_offer.h).
 // - The emulator is killed when its owner ends, however that ends; it also ends itself
 //   after two minutes without a program. Ctrl-C ends the emulator and with it the
 //   program (a second Ctrl-C, or a few seconds, if it does not end by itself); the next
 //   program starts a new one. SIGTERM and SIGHUP end it and then the owner.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "dosbox/console_channel.h"
+#include "dosbox/clock.h"
+#include "dosbox/emulator.h"
 #include "dosbox/emulator_settings.h"
-#include "dosbox/private_folder.h"
+#include "dosbox/session_offer.h"
 #include "dosbox/session_protocol.h"
-#include "process/child.h"
 #include "process/command_streams.h"
-#include "process/termination_signals.h"
 
 namespace dosbox {
 
+// The parts, each in a file of its own: the emulator, the session's own or a borrowed
+// one (owned_emulator.h, borrowed_emulator.h); the mailbox between the bridge and the
+// server (mailbox.h, y_folder_mailbox.h); one program's run (program_run.h), with the
+// captured output (growing_file.h) and the host keyboard (host_keyboard.h); where a
+// program runs from (program_placement.h).
 class DosSession {
  public:
   // With `offered`, the running emulator is offered to the programs this process starts;
@@ -71,30 +76,40 @@ class DosSession {
   // command that starts a DOS program finds it offered. False when it cannot be started.
   bool make_ready();
 
+  // What the programs this process starts are to be given in their environment (with
+  // environment_with): an offered session once its emulator was started, with no folder
+  // once it has ended. nullopt while there is nothing to give (never when not offered).
+  const std::optional<SessionOffer>& offer() const { return offer_; }
+
  private:
-  bool start(std::string& why);
-  bool borrow();
-  void end();
+  struct Refusal {
+    std::string message;  // for streams.err
+    std::string why;      // for not_run
+  };
+  std::optional<Refusal> check_program(const std::filesystem::path& program_file, std::string_view command_word);
+  bool have_emulator(std::string& why);
   bool alive();
-  bool emulator_ended();
-  pid_t emulator_pid() const;
-  unsigned char next_number();
-  std::optional<std::string> place_program(const std::filesystem::path& program, std::string& why);
+  bool borrow();
+  bool start(const std::filesystem::path& working_directory, std::string& why);
+  void end();
+  Request program_request(std::string program_path, std::string_view tail, const process::CommandStreams& streams);
+  bool post_request(const std::string& bytes, std::string& why);
+  struct Ran;
+  Ran run_program(const Request& request, const process::CommandStreams& streams);
+  void relay_console(const Request& request, const process::CommandStreams& streams,
+                     const std::function<bool()>& stop);
+  int report(const Ran& ran, std::string_view command_word, const process::CommandStreams& streams,
+             std::string* not_run);
+  int emulator_failure(const std::string& why, int status, std::string_view command_word,
+                       const process::CommandStreams& streams, std::string* not_run);
 
   EmulatorSettings settings_;
   bool offered_ = false;
-  std::filesystem::path working_directory_;
-  std::filesystem::path root_;             // the private folder, empty while none
-  std::unique_ptr<PrivateFolder> folder_;  // when it is this process's own
-  std::optional<process::Child> emulator_;
-  // The emulator and the private folder, ended with this process by SIGTERM or SIGHUP.
-  std::optional<process::EndsWithThisProcess> ends_with_this_process_;
-  pid_t borrowed_emulator_ = 0;  // the emulator of a session offered to this process
-  // The console link to the user's terminal, when the session has one.
-  std::optional<ConsoleChannel> console_;
+  Clock& clock_;
+  std::unique_ptr<Emulator> emulator_;
+  std::optional<SessionOffer> offer_;
   bool copied_ = false;  // a copy was put on D: since the last program
-  unsigned char number_ = 0;
-  std::chrono::steady_clock::time_point last_used_;
+  Clock::time_point last_used_;
 };
 
 }  // namespace dosbox

@@ -1,26 +1,41 @@
 #include "dosbox/private_folder.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
+#include <string>
 #include <system_error>
+
+#include "dosbox/private_folder_system.h"
+#include "dosbox/wire/session_wire.h"
+#include "dosbox/y_folder_mailbox.h"
 
 namespace dosbox {
 namespace fs = std::filesystem;
+namespace os = private_folder_system;
 namespace {
 
 constexpr std::string_view kPrefix = "korvanel-dos-";
 
+// What the bridge itself puts in the folder besides the program copies, file by file
+// and then the folders: removed by name when the folder cannot be read.
+std::vector<std::string> own_files() {
+  std::vector<std::string> files;
+  for (const std::string_view name :
+       {session_wire::kServerProgram, session_wire::kConsoleProgram, session_wire::kStartBatch,
+        session_wire::kRequestFile, session_wire::kAnswerFile, session_wire::kScreenTailFile, session_wire::kOutputFile,
+        session_wire::kErrorsFile, session_wire::kKeyQuestionFile, session_wire::kKeyQuestionNew,
+        session_wire::kKeyAnswerFile})
+    files.push_back("y/" + std::string(name));
+  for (const std::string_view put : {session_wire::kRequestFile, session_wire::kKeyAnswerFile})
+    files.push_back("y/" + staging_name(put));
+  for (const char* name : {"c", "dosbox.conf", "dosbox.log", "session", "number"}) files.emplace_back(name);
+  return files;
+}
+constexpr const char* kOwnFolders[] = {"y", "d", "copies", "home/capture", "home"};
+
 }  // namespace
 
-PrivateFolder::PrivateFolder(const fs::path& base) {
-  std::string name = (base / (std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
-  if (::mkdtemp(name.data())) path_ = name;
-}
+PrivateFolder::PrivateFolder(const fs::path& base)
+    : path_(os::make_unique_folder((base / (std::string(kPrefix) + std::to_string(os::this_process()) + "-"))
+                                           .string())) {}
 
 PrivateFolder::~PrivateFolder() {
   if (path_.empty()) return;
@@ -30,14 +45,10 @@ PrivateFolder::~PrivateFolder() {
   if (!error) return;
   // Reading a folder takes a file descriptor, which a process at its limit has not
   // got: what the bridge itself puts there is removed by name.
-  for (const std::string& name : named_)
-    ::unlink((path_ / name).c_str());
-  for (const char* name : {"y/SERVER.COM", "y/RUN.BAT", "y/REQ.BIN", "y/req.new", "y/STATUS.BIN", "y/OUT.TXT",
-                           "y/ERR.TXT", "y/KEYREQ.BIN", "y/KEYREQ.NEW", "y/KEYANS.BIN", "y/kans.new", "c",
-                           "dosbox.conf", "dosbox.log", "session", "number"})
-    ::unlink((path_ / name).c_str());
-  for (const char* name : {"y", "d", "copies", "home/capture", "home"}) ::rmdir((path_ / name).c_str());
-  ::rmdir(path_.c_str());
+  for (const std::string& name : named_) os::remove_file(path_ / name);
+  for (const std::string& name : own_files()) os::remove_file(path_ / name);
+  for (const char* name : kOwnFolders) os::remove_empty_folder(path_ / name);
+  os::remove_empty_folder(path_);
 }
 
 void PrivateFolder::note_file(const std::string& relative_name) { named_.push_back(relative_name); }
@@ -59,27 +70,23 @@ void remove_abandoned_folders(const fs::path& base) {
   std::error_code error;
   for (fs::directory_iterator entry(base, error), end; !error && entry != end; entry.increment(error)) {
     const pid_t owner = owner_of(entry->path().filename().string());
-    if (owner <= 0 || owner == ::getpid()) continue;
-    struct stat info {};
-    if (::lstat(entry->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-      continue;
-    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;  // its driver still runs
+    if (owner <= 0 || owner == os::this_process()) continue;
+    if (!os::is_own_folder(entry->path())) continue;
+    if (os::process_exists(owner)) continue;  // its driver still runs
     std::error_code ignored;
     fs::remove_all(entry->path(), ignored);
   }
 }
 
-bool write_whole_file(const fs::path& file, std::string_view bytes) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t got = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    written += static_cast<std::size_t>(got);
-  }
-  return ::close(fd) == 0 && written == bytes.size();
+bool PrivateFolder::link(const std::string& relative_name, const fs::path& target) {
+  return os::link_to_folder(target, path_ / relative_name);
+}
+
+std::string disk_state(const fs::path& folder) {
+  std::error_code error;
+  const fs::space_info space = fs::space(folder, error);
+  if (!error && space.available < (1 << 16)) return " (no room left in " + folder.parent_path().string() + ")";
+  return "";
 }
 
 }  // namespace dosbox

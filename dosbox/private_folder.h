@@ -27,6 +27,9 @@ class PrivateFolder {
   // A file put there under `relative_name` ("d/TIVOR.EXE"), removed by name should the
   // folder not be readable at the end.
   void note_file(const std::string& relative_name);
+  // Makes `relative_name` a link to the folder `target` (drive C:, the working
+  // directory); false when it cannot. The folder's removal takes the link, not the target.
+  bool link(const std::string& relative_name, const std::filesystem::path& target);
 
  private:
   std::filesystem::path path_;
@@ -38,6 +41,11 @@ pid_t owner_of(std::string_view folder_name);
 
 // Removes the private folders under `base` whose driver has ended (this user's only).
 void remove_abandoned_folders(const std::filesystem::path& base);
+
+// What a message says of the disk `folder` (a private folder) is on: " (no room left in
+// <the folder it is in>)" when it is full, else nothing. A full disk is the usual
+// reason the bridge's files cannot be written, and the one the user can mend.
+std::string disk_state(const std::filesystem::path& folder);
 
 // Writes a whole file; false when it could not be written completely.
 bool write_whole_file(const std::filesystem::path& file, std::string_view bytes);

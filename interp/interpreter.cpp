@@ -29,7 +29,9 @@ int run_program(std::string_view command, std::string_view tail, const Interpret
     if (streams.program_started) *streams.program_started = program;
     std::vector<std::string> argv{program};
     for (std::string& argument : program_arguments(tail)) argv.push_back(std::move(argument));
-    const int status = process::spawn_and_wait(program, argv, streams.out, streams.err);
+    const std::optional<std::vector<std::string>> environment = environment_for_programs(state.dos_session);
+    const int status = process::spawn_and_wait(
+        program, argv, process::ChildSetup{stdin, streams.out, streams.err, environment ? &*environment : nullptr});
     state.directories.note_change();  // the program may have changed anything
     if (status == -1) return fail(streams, messages::cannot_execute(command, std::strerror(errno)));
     return status;
@@ -120,6 +122,11 @@ bool may_start_dos_program(std::string_view text, dosfs::DirectoryState& directo
     return false;
   const char* path_variable = std::getenv("PATH");
   return find_program(command, path_variable ? path_variable : "", directories).dos_program.has_value();
+}
+
+std::optional<std::vector<std::string>> environment_for_programs(const dosbox::DosSession& dos_session) {
+  if (const std::optional<dosbox::SessionOffer>& offer = dos_session.offer()) return dosbox::environment_with(*offer);
+  return std::nullopt;
 }
 
 int run_command_text(std::string_view text) { return run_command_text(text, {stdout, stderr}); }

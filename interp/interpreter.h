@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dosbox/dos_session.h"
 #include "dosfs/directory_state.h"
@@ -39,6 +41,11 @@ int run_command_text(std::string_view text, const InterpreterState& state, const
 // say): the driver then has its emulator running before it hands the text to another
 // interpreter, which uses it (dos_session.h).
 bool may_start_dos_program(std::string_view text, dosfs::DirectoryState& directories);
+
+// The environment of a program the interpreter starts: this process's own (nullopt), or
+// that with the DOS session offered to it (dos_session.h), so that an interpreter program
+// it starts runs its DOS programs in the same emulator.
+std::optional<std::vector<std::string>> environment_for_programs(const dosbox::DosSession& dos_session);
 
 // The same with folders looked at afresh and an emulator of its own, as the standalone
 // interpreter carries out its one command.
