@@ -48,7 +48,7 @@
 #include "bench/child_run.h"
 #include "bench/figures.h"
 #include "driver/host_interpreter.h"
-#include "dosbox/session_protocol.h"
+#include "dosbox/session/session_protocol.h"
 
 extern char** environ;
 namespace fs = std::filesystem;

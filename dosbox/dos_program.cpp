@@ -1,6 +1,6 @@
 #include "dosbox/dos_program.h"
 
-#include "dosbox/session_files.h"
+#include "dosbox/session/session_files.h"
 #include "dosfs/dos_text.h"
 
 namespace dosbox {

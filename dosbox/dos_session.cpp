@@ -6,13 +6,13 @@
 #include <random>
 #include <system_error>
 
-#include "dosbox/borrowed_emulator.h"
-#include "dosbox/host_keyboard.h"
-#include "dosbox/owned_emulator.h"
-#include "dosbox/private_folder.h"
-#include "dosbox/program_placement.h"
-#include "dosbox/program_run.h"
-#include "dosbox/session_files.h"
+#include "dosbox/session/borrowed_emulator.h"
+#include "dosbox/session/host_keyboard.h"
+#include "dosbox/session/owned_emulator.h"
+#include "dosbox/session/private_folder.h"
+#include "dosbox/session/program_placement.h"
+#include "dosbox/session/program_run.h"
+#include "dosbox/session/session_files.h"
 #include "dosfs/dos_names.h"
 #include "dosfs/file_identity.h"
 #include "process/console_signals.h"

@@ -41,10 +41,10 @@
 #include <string_view>
 
 #include "dosbox/clock.h"
-#include "dosbox/emulator.h"
+#include "dosbox/session/emulator.h"
 #include "dosbox/emulator_settings.h"
-#include "dosbox/session_offer.h"
-#include "dosbox/session_protocol.h"
+#include "dosbox/session/session_offer.h"
+#include "dosbox/session/session_protocol.h"
 #include "process/command_streams.h"
 
 namespace dosbox {

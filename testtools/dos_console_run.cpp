@@ -4,7 +4,7 @@
 //
 //   dos_console_run [--bare] [--high] [--times] [--repeat N] CONSOLE.COM PROGRAM.COM [DOSBOX]
 //
-// CONSOLE.COM is the assembled dosbox/dos_console.asm; DOSBOX defaults to `dosbox`
+// CONSOLE.COM is the assembled dosbox/dos_side/dos_console.asm; DOSBOX defaults to `dosbox`
 // along PATH. The emulator gets a configuration of its own in a scratch folder under
 // TMPDIR, headless; its batch file loads the link (--high: into upper memory), starts
 // the program between CONSOLE /B and CONSOLE /E and leaves. --bare runs the program
@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "dosbox/console_channel.h"
+#include "dosbox/console/console_channel.h"
 
 extern char** environ;
 

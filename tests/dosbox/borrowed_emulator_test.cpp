@@ -1,6 +1,6 @@
 // The offer of a session to the programs its owner starts, and the taking of it: which
 // offers a program takes, and the environment it is started with.
-#include "dosbox/borrowed_emulator.h"
+#include "dosbox/session/borrowed_emulator.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "dosbox/session_offer.h"
+#include "dosbox/session/session_offer.h"
 #include "tests/support/scratch_directory.h"
 
 namespace dosbox {

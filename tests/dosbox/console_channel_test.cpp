@@ -1,7 +1,7 @@
 // The console link's host side without an emulator: the screen the link's messages
 // make, the terminal text of a row, the painter seen through a small terminal, the keys
 // of a terminal as PC keys, and the listener.
-#include "dosbox/console_channel.h"
+#include "dosbox/console/console_channel.h"
 
 #include <unistd.h>
 
@@ -11,10 +11,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "dosbox/console_screen.h"
-#include "dosbox/dos_console_image.h"
-#include "dosbox/key_decoder.h"
-#include "dosbox/terminal_painter.h"
+#include "dosbox/console/console_screen.h"
+#include "dosbox/dos_side/dos_console_image.h"
+#include "dosbox/console/key_decoder.h"
+#include "dosbox/console/terminal_painter.h"
 
 namespace dosbox {
 namespace {
@@ -294,7 +294,7 @@ TEST(ConsoleChannel, CarriedLinkIsWhatItsSourceAssemblesTo) {
   std::ifstream in(KCMD_TEST_DOS_CONSOLE_BUILT, std::ios::binary);
   const std::string assembled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(assembled, std::string(reinterpret_cast<const char*>(kDosConsoleImage), sizeof kDosConsoleImage))
-      << "run scripts/dos-images.sh after changing dosbox/dos_console.asm";
+      << "run scripts/dos-images.sh after changing dosbox/dos_side/dos_console.asm";
 }
 
 }  // namespace

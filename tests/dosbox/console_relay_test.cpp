@@ -1,6 +1,6 @@
 // The relay of one program over a connection whose other end the test writes as the
 // resident link would, its time told by a clock of the test's own.
-#include "dosbox/console_relay.h"
+#include "dosbox/console/console_relay.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "dosbox/dos_session_image.h"
-#include "dosbox/private_folder.h"
-#include "dosbox/session_protocol.h"
+#include "dosbox/dos_side/dos_session_image.h"
+#include "dosbox/session/private_folder.h"
+#include "dosbox/session/session_protocol.h"
 #include "tests/support/scratch_directory.h"
 
 namespace dosbox {
@@ -212,7 +212,7 @@ TEST(DosboxBridge, CarriedProgramsAreWhatTheirSourcesAssembleTo) {
   };
   EXPECT_EQ(assembled(KCMD_TEST_DOS_SESSION_BUILT),
             std::string(reinterpret_cast<const char*>(kDosSessionImage), sizeof kDosSessionImage))
-      << "run scripts/dos-images.sh after changing dosbox/dos_session.asm";
+      << "run scripts/dos-images.sh after changing dosbox/dos_side/dos_session.asm";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // first, and relays the program's output from it. The stand-in is a forked process and
 // the listener waits on it in real time, so these are end-to-end tests
 // (tests/dosbox/CMakeLists.txt).
-#include "dosbox/console_channel.h"
+#include "dosbox/console/console_channel.h"
 
 #include <fcntl.h>
 #include <poll.h>

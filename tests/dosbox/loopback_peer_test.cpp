@@ -1,7 +1,7 @@
 // Who is at the other end of a loopback connection: the kernel's socket table as its
 // lines are written, and the socket both ways of asking the kernel name for a
 // connection's end.
-#include "dosbox/loopback_peer.h"
+#include "dosbox/console/loopback_peer.h"
 
 #include <arpa/inet.h>
 #include <linux/netlink.h>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dosbox/mailbox.h"
+#include "dosbox/session/mailbox.h"
 
 namespace dosbox::test_support {
 

@@ -1,7 +1,7 @@
 // A DOS program's run in the session without an emulator: the test plays the server in
 // an in-memory mailbox and the emulator as a flag, at each millisecond the run sleeps
 // on a clock of the test's.
-#include "dosbox/program_run.h"
+#include "dosbox/session/program_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The mailbox in the private folder's drive Y:, on real files.
-#include "dosbox/y_folder_mailbox.h"
+#include "dosbox/session/y_folder_mailbox.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "dosbox/session_files.h"
+#include "dosbox/session/session_files.h"
 #include "dosbox/wire/session_wire.h"
 #include "tests/support/scratch_directory.h"
 

@@ -1,0 +1,276 @@
+#include "dosbox/console/console_relay.h"
+
+#include <utility>
+#include <variant>
+
+namespace dosbox {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A second Ctrl-C this soon after the first ends the relay: the program ignores the break.
+constexpr auto kSecondCtrlC = 3s;
+// An Esc with no more bytes this long after it is the Esc key, not a sequence's start.
+constexpr auto kEscPause = 30ms;
+// The handed-over end waits this long for the line's bytes before it.
+constexpr auto kHandedOverWait = 2s;
+// The longest wait for the line and the input in one turn: short while the end may be
+// handed over, which is asked for every turn.
+constexpr auto kTurnWithTail = 1ms;
+constexpr auto kTurn = 10ms;
+// Keys typed ahead beyond this many are dropped, as a full keyboard buffer drops them.
+constexpr std::size_t kMostKeysWaiting = 4096;
+
+}  // namespace
+
+std::string ConsoleLineEnds::convert(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 1);
+  for (char c : bytes) {
+    if (carriage_return_ && c != '\n') out += '\r';
+    carriage_return_ = c == '\r';
+    if (!carriage_return_) out += c;
+  }
+  return out;
+}
+
+std::string ConsoleLineEnds::finish() {
+  const bool waiting = std::exchange(carriage_return_, false);
+  return waiting ? "\r" : "";
+}
+
+ConsoleRelay::ConsoleRelay(LoopbackConnection& link, ConsoleLinkState& state, const RelayIo& io, Clock& clock)
+    : link_(link),
+      state_(state),
+      io_(io),
+      clock_(clock),
+      painter_(TerminalSize{}.rows, TerminalSize{}.columns) {
+  if (io.input_is_terminal) raw_.emplace(io.input);
+  if (io.output_is_terminal) {
+    if (const auto size = terminal_size(io.output)) painter_.resize(size->rows, size->columns);
+  }
+  // Piped keys are read only when the program waits for them; output that no terminal
+  // shows goes as it is written.
+  options_.bits = static_cast<unsigned char>((io.input_is_terminal ? 0 : console_wire::kAskForKeys) |
+                                             (io.output_is_terminal ? 0 : console_wire::kStreamOutput));
+}
+
+bool ConsoleRelay::send(const console_wire::DriverMessage& message) { return link_.send(console_wire::encode(message)); }
+
+std::string ConsoleRelay::key_messages() {
+  // As many keys as the keyboard buffer has room for, less those on their way.
+  const int in_flight = static_cast<int>((state_.keys_sent - static_cast<unsigned>(keys_taken_)) & 0xFF);
+  std::string bytes;
+  for (int room = free_slots_ - in_flight; room > 0 && !keys_.empty(); --room) {
+    bytes += console_wire::encode(console_wire::KeyTyped{keys_.front()});
+    keys_.pop_front();
+    ++state_.keys_sent;
+  }
+  return bytes;
+}
+
+std::string ConsoleRelay::finish() {
+  if (io_.output_is_terminal) return painter_.end(state_.screen);
+  write_all(io_.errors, line_ends_[1].finish());
+  return line_ends_[0].finish();
+}
+
+RelayEnd ConsoleRelay::lost() {
+  write_all(io_.output, finish());
+  return {RelayEnd::Why::link_lost};
+}
+
+// ---------------------------------------------------------------- the program's messages
+
+ConsoleRelay::Handled ConsoleRelay::take(std::string_view bytes) {
+  std::vector<console_wire::ProgramMessage> messages;
+  state_.decoder.feed(bytes, messages);
+  for (const console_wire::ProgramMessage& message : messages) {
+    if (!std::visit([this](const auto& m) { return on(m); }, message)) return false;
+  }
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Hello&) {
+  // The link has just become resident: what was sent before it was there (the
+  // options) went nowhere, so it is sent again.
+  return send(options_);
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramBegins& begins) {
+  state_.screen.apply(begins);
+  if (io_.output_is_terminal) out_ += painter_.begin(io_.line_open && !begun_);
+  begun_ = true;
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ModeChanged& changed) {
+  state_.screen.apply(changed);
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Scrolled& scrolled) {
+  state_.screen.apply(scrolled);
+  painter_.scrolled(scrolled.rows);
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::RowCells& row) {
+  state_.screen.apply(row);
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::CursorAt& cursor) {
+  state_.screen.apply(cursor);
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::FrameEnds& frame) {
+  keys_taken_ = frame.keys_taken;
+  free_slots_ = frame.free_slots;
+  if (begun_ && io_.output_is_terminal) out_ += painter_.frame(state_.screen);
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::KeyWanted& wanted) {
+  // Asked while keys are on their way: those keys are the answer.
+  if (keys_.empty() && static_cast<unsigned>(wanted.keys_taken) == (state_.keys_sent & 0xFF)) {
+    wanted_ = wanted.wants;
+    if (input_ended_ && !send(console_wire::InputEnded{})) return false;
+  }
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramEnds& end) {
+  if (io_.output_is_terminal) {
+    out_ += painter_.end(state_.screen);
+  } else {
+    write_all(io_.output, out_ + line_ends_[0].finish());
+    out_.clear();
+    write_all(io_.errors, line_ends_[1].finish());
+  }
+  ended_ = RelayEnd{RelayEnd::Why::ended, end.exit_word, end.broken};
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Output& output) {
+  if (output.handle == 2) {
+    write_all(io_.output, out_);  // in the order written
+    out_.clear();
+    write_all(io_.errors, line_ends_[1].convert(output.bytes));
+  } else {
+    out_ += line_ends_[0].convert(output.bytes);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- a turn of the relay
+
+std::optional<RelayEnd> ConsoleRelay::read_link() {
+  char buffer[16384];
+  const long got = link_.receive(buffer, sizeof buffer);
+  if (got <= 0) return lost();
+  state_.received = static_cast<std::uint16_t>(state_.received + got);
+  if (!take(std::string_view(buffer, static_cast<std::size_t>(got)))) return RelayEnd{RelayEnd::Why::link_lost};
+  return std::nullopt;
+}
+
+std::optional<RelayEnd> ConsoleRelay::join_handed_over(const std::function<std::optional<std::string>()>& tail) {
+  if (tail && !ended_ && !handed_) {
+    handed_ = tail();
+    handed_at_ = clock_.now();
+    if (handed_ && handed_->size() < 2) return lost();  // the server could not write it
+  }
+  if (!handed_ || ended_) return std::nullopt;
+  const auto carried = static_cast<std::uint16_t>(static_cast<unsigned char>((*handed_)[0]) |
+                                                  static_cast<unsigned char>((*handed_)[1]) << 8);
+  if (carried == state_.received) {
+    if (!take(std::string_view(*handed_).substr(2)) || !ended_) return RelayEnd{RelayEnd::Why::link_lost};
+  } else if (clock_.now() - handed_at_ > kHandedOverWait) {
+    return lost();  // bytes the line lost: its messages cannot be told apart any more
+  }
+  return std::nullopt;
+}
+
+std::optional<RelayEnd> ConsoleRelay::read_terminal() {
+  char buffer[16384];
+  const long got = read_input(io_.input, buffer, sizeof buffer);
+  if (got <= 0) return std::nullopt;
+  std::vector<PcKey> decoded;
+  key_decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
+  last_input_ = clock_.now();
+  for (const PcKey& key : decoded) {
+    if (key == kCtrlC) {
+      const Clock::time_point now = clock_.now();
+      if (ctrl_c_seen_ && now - last_ctrl_c_ < kSecondCtrlC) {
+        write_all(io_.output, out_ + finish());
+        return RelayEnd{RelayEnd::Why::interrupted_twice};
+      }
+      ctrl_c_seen_ = true;
+      last_ctrl_c_ = now;
+      // What was typed before it goes first, as far as the keyboard buffer takes it;
+      // the rest DOS would drop at the break anyway.
+      if (!link_.send(key_messages()) || !send(console_wire::CtrlBreak{})) return RelayEnd{RelayEnd::Why::link_lost};
+      keys_.clear();
+    } else if (keys_.size() < kMostKeysWaiting) {
+      keys_.push_back(key);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<RelayEnd> ConsoleRelay::read_piped_input() {
+  // One byte at a time: the program takes no more than it waits for.
+  char byte = 0;
+  const long got = read_input(io_.input, &byte, 1);
+  if (got == 0) {
+    input_ended_ = true;
+    wanted_ = 0;
+    if (!send(console_wire::InputEnded{})) return RelayEnd{RelayEnd::Why::link_lost};
+  } else if (got == 1) {
+    if (const auto key = key_for_input_byte(static_cast<unsigned char>(byte))) keys_.push_back(*key);
+    if (wanted_ == console_wire::kWantsKey || byte == '\n') wanted_ = 0;
+  }
+  return std::nullopt;
+}
+
+void ConsoleRelay::flush_waiting_keys() {
+  if (!key_decoder_.waiting() || clock_.now() - last_input_ <= kEscPause) return;
+  std::vector<PcKey> decoded;
+  key_decoder_.flush(decoded);
+  keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+}
+
+RelayEnd ConsoleRelay::run(const std::function<bool()>& gone,
+                           const std::function<std::optional<std::string>()>& tail) {
+  if (!send(options_)) return {RelayEnd::Why::link_lost};
+  last_input_ = clock_.now();
+  while (true) {
+    const bool read_input = !input_ended_ && (io_.input_is_terminal || (wanted_ != 0 && keys_.empty()));
+    const LoopbackConnection::Ready ready = link_.wait(io_.input, read_input, tail ? kTurnWithTail : kTurn);
+    if (ready.failed) return {RelayEnd::Why::link_lost};
+    out_.clear();
+
+    if (ready.connection) {
+      if (auto end = read_link()) return *end;
+    }
+    if (auto end = join_handed_over(tail)) return *end;
+    if (ready.input) {
+      if (auto end = io_.input_is_terminal ? read_terminal() : read_piped_input()) return *end;
+    }
+    flush_waiting_keys();
+
+    const std::string key_bytes = key_messages();
+    if (!key_bytes.empty() && !link_.send(key_bytes)) return {RelayEnd::Why::link_lost};
+
+    if (!out_.empty()) write_all(io_.output, out_);
+    if (ended_) return *ended_;
+    if (gone && gone()) {
+      write_all(io_.output, finish());
+      return {RelayEnd::Why::emulator_gone};
+    }
+  }
+}
+
+}  // namespace dosbox

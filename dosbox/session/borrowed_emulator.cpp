@@ -1,0 +1,49 @@
+#include "dosbox/session/borrowed_emulator.h"
+
+#include <optional>
+#include <system_error>
+
+#include "dosbox/session/session_files.h"
+
+namespace dosbox {
+namespace fs = std::filesystem;
+namespace {
+
+// The session file its owner keeps in the folder: the emulator's process number and
+// the working directory, a line each.
+struct SessionRecord {
+  pid_t pid = 0;
+  std::string working_directory;
+};
+
+std::optional<SessionRecord> parse_session(const std::string& state) {
+  const std::size_t line_end = state.find('\n');
+  if (line_end == std::string::npos) return std::nullopt;
+  SessionRecord record;
+  for (const char c : state.substr(0, line_end)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    record.pid = record.pid * 10 + (c - '0');
+  }
+  record.working_directory = state.substr(line_end + 1);
+  if (!record.working_directory.empty() && record.working_directory.back() == '\n')
+    record.working_directory.pop_back();
+  return record;
+}
+
+}  // namespace
+
+std::unique_ptr<BorrowedEmulator> BorrowedEmulator::take(const std::string& offered_folder, const fs::path& here) {
+  const fs::path folder = offered_folder;
+  if (!folder.is_absolute()) return nullptr;
+  const std::optional<SessionRecord> record = parse_session(read_small_file(folder / "session", 8192));
+  if (!record) return nullptr;
+  std::error_code error;
+  if (!process_runs(record->pid) || !fs::equivalent(record->working_directory, here, error)) return nullptr;
+  return std::unique_ptr<BorrowedEmulator>(new BorrowedEmulator(folder, record->working_directory, record->pid));
+}
+
+bool BorrowedEmulator::has_ended() { return !process_runs(pid_); }
+
+void BorrowedEmulator::kill() { kill_at_once(pid_); }
+
+}  // namespace dosbox

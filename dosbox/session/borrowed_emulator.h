@@ -1,0 +1,35 @@
+// The emulator of a session offered to this process (session_offer.h): its programs
+// run there, and its owner ends it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "dosbox/session/emulator.h"
+
+namespace dosbox {
+
+class BorrowedEmulator final : public Emulator {
+ public:
+  // The session in the private folder `offered_folder` (this process's offer), when its
+  // emulator runs and it is for the working directory `here`; nullptr otherwise.
+  static std::unique_ptr<BorrowedEmulator> take(const std::string& offered_folder, const std::filesystem::path& here);
+
+  pid_t pid() const override { return pid_; }
+  bool has_ended() override;
+  void kill() override;
+  bool runs() override { return !has_ended(); }
+  int finish() override { return -1; }
+  void end_at_once() override {}  // the signal went on to it; its owner ends it
+  ConsoleChannel* console() override { return nullptr; }
+  void note_file(const std::string&) override {}  // its owner removes the folder whole
+
+ private:
+  BorrowedEmulator(std::filesystem::path folder, std::filesystem::path working_directory, pid_t pid)
+      : Emulator(std::move(folder), std::move(working_directory)), pid_(pid) {}
+
+  pid_t pid_;
+};
+
+}  // namespace dosbox

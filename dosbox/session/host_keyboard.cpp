@@ -1,0 +1,74 @@
+#include "dosbox/session/host_keyboard.h"
+
+#include <algorithm>
+
+#include "dosbox/wire/session_wire.h"
+
+namespace dosbox {
+
+void HostKeyboard::serve() {
+  if (!question_ && !take_question()) return;
+  if (question_->kind == KeyboardQuestion::Kind::waiting) return answer_waiting();
+  answer_read();
+}
+
+bool HostKeyboard::take_question() {
+  const std::optional<KeyboardQuestion> question =
+      parse_keyboard_question(mailbox_.read(session_wire::kKeyQuestionFile, 8));
+  if (!question) return false;
+  mailbox_.remove(session_wire::kKeyQuestionFile);
+  question_ = *question;
+  answer_.emplace(*question);
+  return true;
+}
+
+// Whether a key is there, and which: the key read now is owed to the read that follows.
+void HostKeyboard::answer_waiting() {
+  if (owed_.empty() && !at_end_ && input_.readable()) {
+    KeyboardAnswer character(KeyboardQuestion{KeyboardQuestion::Kind::character, 1});
+    char byte;
+    if (read_byte(byte)) {
+      character.take(byte);
+      owed_ = character.bytes();
+    }
+  }
+  // At the end of the input a character is there: DOS's Ctrl-Z, so that a program
+  // waiting for a key does not wait for ever.
+  if (!owed_.empty()) return reply(std::string("\1") + owed_[0]);
+  if (at_end_) return reply("\1\x1A");
+  reply(std::string("\0", 1));
+}
+
+void HostKeyboard::answer_read() {
+  if (!owed_.empty()) {
+    const std::size_t count = std::min(owed_.size(), question_->count);
+    const std::string bytes = owed_.substr(0, count);
+    owed_.erase(0, count);
+    return reply(bytes);
+  }
+  while (!answer_->complete()) {
+    if (at_end_) {
+      answer_->end_of_input();
+      break;
+    }
+    if (!input_.readable()) return;  // asked again at the next look
+    char byte;
+    if (read_byte(byte)) answer_->take(byte);
+  }
+  owed_ = answer_->left_over();
+  reply(answer_->bytes());
+}
+
+bool HostKeyboard::read_byte(char& byte) {
+  if (input_.read_byte(byte)) return true;
+  at_end_ = true;
+  return false;
+}
+
+void HostKeyboard::reply(const std::string& bytes) {
+  mailbox_.put(session_wire::kKeyAnswerFile, bytes);
+  question_.reset();
+  answer_.reset();
+}
+
+}  // namespace dosbox

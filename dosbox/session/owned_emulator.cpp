@@ -1,0 +1,184 @@
+#include "dosbox/session/owned_emulator.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "dosbox/dos_side/dos_console_image.h"
+#include "dosbox/dos_side/dos_session_image.h"
+#include "dosbox/session/session_files.h"
+#include "dosbox/session/session_protocol.h"
+#include "process/termination_signals.h"
+
+namespace dosbox {
+namespace fs = std::filesystem;
+namespace {
+
+// An emulator asked to end is given this long before it is killed.
+constexpr auto kQuitGrace = std::chrono::seconds(2);
+// The emulator connects to the console link while it reads its configuration, or never.
+constexpr auto kConsoleConnectWait = std::chrono::seconds(5);
+
+std::string_view image(const unsigned char* bytes, std::size_t size) {
+  return std::string_view(reinterpret_cast<const char*>(bytes), size);
+}
+
+// This process's environment with the emulator's own settings over it.
+std::vector<std::string> emulator_environment(const fs::path& home, const EmulatorSettings& settings) {
+  std::vector<std::pair<std::string, std::string>> own = {
+      // Its home holds the only DOSBox settings it could read besides ours.
+      {"HOME", home.string()},
+      {"SDL_AUDIODRIVER", "dummy"},
+  };
+  if (!settings.window) own.emplace_back("SDL_VIDEODRIVER", "dummy");  // headless even with a display
+  if (settings.window && !settings.xauthority.empty()) own.emplace_back("XAUTHORITY", settings.xauthority);
+  std::vector<std::string> environment;
+  for (std::string& entry : this_process_environment()) {
+    const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& setting : own) replaced = replaced || name == setting.first;
+    if (!replaced) environment.push_back(std::move(entry));
+  }
+  for (const auto& [name, value] : own) environment.push_back(name + "=" + value);
+  return environment;
+}
+
+std::vector<std::string> emulator_arguments(const EmulatorSettings& settings, const fs::path& root) {
+  std::vector<std::string> argv{*settings.emulator, "-conf", (root / "dosbox.conf").string()};
+  if (!settings.user_configuration.empty()) {
+    argv.emplace_back("-conf");
+    argv.push_back(settings.user_configuration);
+  }
+  // After the user's own [autoexec]; the batch file ends the emulator, and the last exit
+  // does when the batch file could not be reached.
+  for (const std::string& command : {"mount c " + (root / "c").string(), "mount y " + (root / "y").string(),
+                                     std::string("call y:\\run.bat"), std::string("exit")}) {
+    argv.emplace_back("-c");
+    argv.push_back(command);
+  }
+  return argv;
+}
+
+}  // namespace
+
+std::unique_ptr<OwnedEmulator> OwnedEmulator::start(const EmulatorSettings& settings, const fs::path& working_directory,
+                                                    Clock& clock, std::string& why) {
+  const fs::path base = private_folder_base(settings.temporary_folder, working_directory);
+  remove_abandoned_folders(base);
+  auto folder = std::make_unique<PrivateFolder>(base);
+  if (folder->path().empty()) {
+    why = "no private folder in " + base.string() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<OwnedEmulator> emulator(new OwnedEmulator(std::move(folder), working_directory, clock));
+  if (!emulator->lay_out(settings, why) || !emulator->launch(settings, why)) return nullptr;
+  return emulator;
+}
+
+OwnedEmulator::OwnedEmulator(std::unique_ptr<PrivateFolder> folder, const fs::path& working_directory, Clock& clock)
+    : Emulator(folder->path(), working_directory), folder_(std::move(folder)), clock_(clock) {}
+
+// The drives (C: the working directory, D: the copies, Y: the mailbox), the emulator's
+// home, its configuration and the DOS programs it starts with.
+bool OwnedEmulator::lay_out(const EmulatorSettings& settings, std::string& why) {
+  const fs::path& root = folder();
+  bool laid_out = folder_->link("c", working_directory());
+  for (const char* made : {"d", "y", "home"}) {
+    std::error_code error;
+    if (laid_out) laid_out = fs::create_directory(root / made, error) || !error;
+  }
+  // In a terminal, the programs' screens and keyboards are the terminal's: the emulator
+  // connects its first serial port to a listener of ours on the loopback address, and
+  // the console link inside drives it.
+  if (!settings.window && standard_streams_are_terminals()) console_ = ConsoleChannel::listen();
+  const std::string serial1 = console_ ? console_serial_line(console_->port()).substr(std::string("serial1=").size()) : "";
+  if (console_ && !write_whole_file(root / "y" / session_wire::kConsoleProgram, image(kDosConsoleImage, sizeof kDosConsoleImage)))
+    console_.reset();
+  const std::vector<Mount> mounts{{'D', (root / "d").string()}};
+  if (!laid_out || !write_whole_file(root / "dosbox.conf", configuration((root / "home" / "capture").string(), serial1)) ||
+      !write_whole_file(root / "y" / session_wire::kServerProgram, image(kDosSessionImage, sizeof kDosSessionImage)) ||
+      !write_whole_file(root / "y" / session_wire::kStartBatch, start_batch(mounts, settings.window, console_.has_value()))) {
+    why = "the private folder cannot be written" + disk_state(root);
+    return false;
+  }
+  return true;
+}
+
+bool OwnedEmulator::launch(const EmulatorSettings& settings, std::string& why) {
+  const fs::path& root = folder();
+  const std::vector<std::string> argv = emulator_arguments(settings, root);
+  const std::vector<std::string> environment = emulator_environment(root / "home", settings);
+  {
+    const QuietChildStreams streams(root / "dosbox.log");
+    if (!streams.opened()) {
+      why = std::string("the private folder cannot be written: ") + std::strerror(streams.error());
+      return false;
+    }
+    process::ChildCommand command;
+    command.program = *settings.emulator;
+    command.argv = argv;
+    command.input_fd = streams.input();
+    command.output_fd = streams.messages();
+    command.error_fd = streams.messages();
+    command.environment = &environment;
+    command.dies_with_parent = true;
+    // Whatever the emulator leaves in its own folder (a core dump) stays in the private one.
+    command.working_directory = (root / "home").string();
+    child_ = process::Child::start(command);
+    if (!child_) {
+      why = "DOSBox (" + *settings.emulator + ") cannot be started: " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (console_ && !console_->accept(kConsoleConnectWait, child_->pid())) console_.reset();
+  // For whoever borrows the session (borrowed_emulator.h).
+  write_whole_file(root / "session", std::to_string(child_->pid()) + "\n" + working_directory().string() + "\n");
+  // A SIGTERM or SIGHUP at any moment (at a prompt too) takes the emulator and the
+  // folder with it.
+  ends_with_this_process_.emplace(child_->pid(), root.string());
+  return true;
+}
+
+OwnedEmulator::~OwnedEmulator() {
+  if (runs()) quit();
+  ends_with_this_process_.reset();
+  console_.reset();
+  folder_.reset();
+}
+
+// Asked to quit, the server ends the emulator; one that does not is killed.
+void OwnedEmulator::quit() {
+  Request request;
+  request.number = next_request_number();
+  request.quit = true;
+  if (const auto bytes = request_bytes(request)) mailbox().put(session_wire::kRequestFile, *bytes);
+  const auto deadline = clock_.now() + kQuitGrace;
+  while (runs() && clock_.now() < deadline) clock_.sleep_for(kRunPoll);
+  if (runs()) child_->kill();
+  child_.reset();
+}
+
+void OwnedEmulator::kill() { kill_at_once(pid()); }
+
+bool OwnedEmulator::runs() {
+  if (child_ && child_->has_ended()) {
+    child_->finish();
+    child_.reset();
+  }
+  return child_.has_value();
+}
+
+int OwnedEmulator::finish() {
+  if (!child_) return -1;
+  const int status = child_->finish();
+  child_.reset();
+  return status;
+}
+
+void OwnedEmulator::end_at_once() {
+  if (child_) child_->kill();
+  child_.reset();
+}
+
+}  // namespace dosbox

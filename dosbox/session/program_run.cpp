@@ -1,0 +1,65 @@
+#include "dosbox/session/program_run.h"
+
+#include "dosbox/wire/session_wire.h"
+
+namespace dosbox {
+
+ProgramRun::ProgramRun(Sides sides, const Request& request, const process::CommandStreams& streams,
+                       KeyboardInput& keyboard)
+    : sides_(sides),
+      request_(request),
+      output_(sides.mailbox.follow(session_wire::kOutputFile), streams.out, !streams.out_is_file),
+      errors_(sides.mailbox.follow(session_wire::kErrorsFile), streams.err, true),
+      keyboard_(sides.mailbox, keyboard) {}
+
+RunEnd ProgramRun::wait(const std::function<int()>& interrupts) {
+  RunEnd end;
+  while (true) {
+    if (request_.captured) {
+      output_.copy_new();
+      errors_.copy_new();
+      keyboard_.serve();
+    }
+    const std::string record = sides_.mailbox.read(session_wire::kAnswerFile, 64);
+    if (const std::optional<Answer> answer = parse_answer(record, request_)) {
+      end.answer = *answer;
+      break;
+    }
+    if (answer_lost(record)) {
+      end.why = RunEnd::Why::answer_lost;
+      break;
+    }
+    if (sides_.emulator.has_ended()) {
+      end.why = RunEnd::Why::emulator_ended;
+      break;
+    }
+    heed_interrupts(interrupts());
+    sides_.clock.sleep_for(kRunPoll);
+  }
+  end.interrupted = interrupts() > 0;
+  return end;
+}
+
+void ProgramRun::finish_output() {
+  if (!request_.captured) return;
+  output_.finish();
+  errors_.finish();
+}
+
+// An answer's file that is there and stays shorter than an answer, with no room left.
+bool ProgramRun::answer_lost(const std::string& record) {
+  if (record.empty() && !sides_.mailbox.has(session_wire::kAnswerFile)) return false;
+  const Clock::time_point now = sides_.clock.now();
+  if (!short_answer_since_) short_answer_since_ = now;
+  return record.size() < session_wire::kStartedAnswerSize && now - *short_answer_since_ > kShortAnswerWait &&
+         sides_.mailbox.out_of_room();
+}
+
+void ProgramRun::heed_interrupts(int count) {
+  if (count == 0) return;
+  const Clock::time_point now = sides_.clock.now();
+  if (!interrupted_at_) interrupted_at_ = now;
+  if (count > 1 || now - *interrupted_at_ > kInterruptGrace) sides_.emulator.kill();
+}
+
+}  // namespace dosbox

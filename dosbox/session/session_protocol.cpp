@@ -1,0 +1,300 @@
+#include "dosbox/session/session_protocol.h"
+
+#include "dosbox/wire/session_wire.h"
+#include "dosfs/dos_text.h"
+
+namespace dosbox {
+
+std::optional<std::string> request_bytes(const Request& request) {
+  using namespace session_wire;
+  // DOS keeps the tail in 128 bytes: its length, at most 126 characters, and CR.
+  if (request.tail.size() > kMostTailCharacters || request.program_path.size() > kMostProgramCharacters ||
+      request.drives.size() > kMostDrives || request.number == kNoRequestYet)
+    return std::nullopt;
+  std::string bytes(kProgramAt, '\0');
+  bytes[kRequestNumberAt] = static_cast<char>(request.number);
+  bytes[kRequestFlagsAt] =
+      static_cast<char>((request.captured ? kCaptured : 0) | (request.quit ? kQuit : 0) |
+                        (request.errors_with_output ? kErrorsWithOutput : 0) |
+                        (request.host_keyboard ? kHostKeyboard : 0) | (request.console_link ? kConsoleLink : 0));
+  bytes[kDriveCountAt] = static_cast<char>(request.drives.size());
+  for (std::size_t i = 0; i < request.drives.size(); ++i) bytes[kDrivesAt + i] = static_cast<char>(request.drives[i]);
+  for (std::size_t i = 0; i < kTokenSize; ++i) bytes[kTokenAt + i] = static_cast<char>(request.token[i]);
+  bytes[kTailAt] = static_cast<char>(request.tail.size());
+  bytes.replace(kTailAt + 1, request.tail.size(), request.tail);
+  bytes[kTailAt + 1 + request.tail.size()] = '\r';
+  bytes += request.program_path;
+  bytes += '\0';
+  return bytes;
+}
+
+std::optional<Answer> parse_answer(std::string_view record, const Request& request) {
+  using namespace session_wire;
+  if (record.size() < kStartedAnswerSize || static_cast<unsigned char>(record[kAnswerNumberAt]) != request.number)
+    return std::nullopt;
+  for (std::size_t i = 0; i < kTokenSize; ++i) {
+    if (static_cast<unsigned char>(record[kAnswerTokenAt + i]) != request.token[i]) return std::nullopt;
+  }
+  const std::string_view rest = record.substr(kAnswerResultAt);
+  Answer answer;
+  if (record.size() == kStartedAnswerSize) {
+    answer.started = true;
+    answer.exit_code = static_cast<unsigned char>(rest[0]);
+    return answer;
+  }
+  if (record.size() == kLoadErrorAnswerSize && rest[0] == kLoadErrorMark) {
+    answer.load_error = static_cast<unsigned char>(rest[1]) | static_cast<unsigned char>(rest[2]) << 8;
+    return answer;
+  }
+  return std::nullopt;
+}
+
+std::string configuration(std::string_view captures, std::string_view serial1) {
+  return "[sdl]\n"
+         "fullscreen=false\n"
+         "[dosbox]\n"
+         "captures=" + std::string(captures) + "\n"
+         "[cpu]\n"
+         "cycles=fixed 60000\n"
+         "[mixer]\n"
+         "nosound=true\n"
+         "[midi]\n"
+         "mpu401=none\n"
+         "mididevice=none\n"
+         "[sblaster]\n"
+         "sbtype=none\n"
+         "[gus]\n"
+         "gus=false\n"
+         "[speaker]\n"
+         "pcspeaker=false\n"
+         "tandy=off\n"
+         "disney=false\n"
+         "[joystick]\n"
+         "joysticktype=none\n"
+         "[serial]\n"
+         "serial1=" + (serial1.empty() ? std::string("disabled") : std::string(serial1)) + "\n"
+         "serial2=disabled\n"
+         "serial3=disabled\n"
+         "serial4=disabled\n"
+         "[ipx]\n"
+         "ipx=false\n";
+}
+
+std::string start_batch(const std::vector<Mount>& mounts, bool window, bool console_link) {
+  std::string batch = "@echo off\r\n";
+  std::string path = "PATH=";
+  for (const Mount& mount : mounts) {
+    batch += "mount " + std::string(1, static_cast<char>(dosfs::upper(mount.drive) - 'A' + 'a')) + " " +
+             mount.folder + " >NUL\r\n";
+    if (path.size() > 5) path += ";";
+    path += std::string(1, mount.drive) + ":\\";
+  }
+  // Then DOSBox's own drive, where its tools are, as a DOS PATH would end.
+  path += path.size() > 5 ? ";Z:\\" : "Z:\\";
+  batch += "set " + path + "\r\n";
+  if (window) batch += "cls\r\n";
+  if (console_link) batch += "y:\\console.com\r\n";
+  batch += "c:\r\n"
+           "y:\\server.com\r\n"
+           "exit\r\n";
+  return batch;
+}
+
+namespace {
+
+// The first word of a line and what follows it, blanks skipped.
+std::string_view next_word(std::string_view& text) {
+  std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) {
+    text = {};
+    return {};
+  }
+  std::size_t end = text.find_first_of(" \t", start);
+  if (end == std::string_view::npos) end = text.size();
+  const std::string_view word = text.substr(start, end - start);
+  text.remove_prefix(end);
+  return word;
+}
+
+}  // namespace
+
+std::optional<std::string> configuration_conflict(std::string_view user_configuration) {
+  bool in_autoexec = false;
+  int number = 0;
+  while (!user_configuration.empty()) {
+    ++number;
+    std::size_t end = user_configuration.find('\n');
+    std::string_view line = user_configuration.substr(0, end);
+    user_configuration.remove_prefix(end == std::string_view::npos ? user_configuration.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view rest = line;
+    const std::string word = dosfs::upper(next_word(rest));
+    if (word.starts_with("[")) {
+      in_autoexec = word == "[AUTOEXEC]";
+      continue;
+    }
+    if (!in_autoexec) continue;
+    std::string command = word;
+    if (command.starts_with("@")) command.erase(0, 1);
+    if (const std::size_t slash = command.find_last_of("\\/"); slash != std::string::npos)
+      command.erase(0, slash + 1);
+    if (command != "MOUNT" && command != "MOUNT.COM" && command != "IMGMOUNT" && command != "IMGMOUNT.COM")
+      continue;
+    // The drive is the first word that is a letter, with or without its colon, past the
+    // options and their values ("-t dir").
+    std::string drive;
+    for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+      const std::string candidate = dosfs::upper(word);
+      const bool letter = candidate[0] >= 'A' && candidate[0] <= 'Z';
+      if (letter && (candidate.size() == 1 || (candidate.size() == 2 && candidate[1] == ':'))) {
+        drive = candidate;
+        break;
+      }
+    }
+    if (drive.empty()) continue;
+    if (drive[0] == 'C' || drive[0] == 'D' || drive[0] == 'Y')
+      return "line " + std::to_string(number) + " (" + std::string(line) + ") mounts " + drive.substr(0, 1) +
+             ":, which the bridge keeps for " +
+             (drive[0] == 'C' ? "the working directory" : drive[0] == 'D' ? "the programs" : "itself");
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> load_problem(std::string_view head, std::uint64_t size) {
+  if (size == 0) return "the file is empty";
+  const bool exe = head.size() >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'));
+  if (!exe) {
+    // A memory image in one 64 KB segment, less the PSP and a stack word.
+    if (size > 0xFF00 - 2) return "Program too big to fit in memory";
+    return std::nullopt;
+  }
+  if (head.size() < 28) return "Error in EXE file";
+  const auto word = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(head[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(head[at + 1])) << 8;
+  };
+  const unsigned last_page_bytes = word(2);
+  const unsigned pages = word(4);
+  const unsigned header_paragraphs = word(8);
+  if (pages == 0 || last_page_bytes > 511) return "Error in EXE file";
+  const std::uint64_t image_end = (static_cast<std::uint64_t>(pages) - (last_page_bytes ? 1 : 0)) * 512 +
+                                  last_page_bytes;
+  const std::uint64_t header_size = static_cast<std::uint64_t>(header_paragraphs) * 16;
+  if (header_size < 28 || header_size > image_end || header_size > size) return "Error in EXE file";
+  return std::nullopt;
+}
+
+std::optional<KeyboardQuestion> parse_keyboard_question(std::string_view bytes) {
+  using namespace session_wire;
+  if (bytes.size() != kKeyQuestionSize) return std::nullopt;
+  KeyboardQuestion question;
+  question.count = static_cast<unsigned char>(bytes[1]) | static_cast<std::size_t>(static_cast<unsigned char>(bytes[2])) << 8;
+  switch (bytes[0]) {
+    case kAskCharacter:
+      question.kind = KeyboardQuestion::Kind::character;
+      question.count = 1;
+      return question;
+    case kAskWaiting:
+      question.kind = KeyboardQuestion::Kind::waiting;
+      question.count = 1;
+      return question;
+    case kAskLine:
+    case kAskWholeLine:
+      question.kind = bytes[0] == kAskLine ? KeyboardQuestion::Kind::line : KeyboardQuestion::Kind::whole_line;
+      if (question.count == 0 || question.count > kMostLineCount) return std::nullopt;
+      return question;
+  }
+  return std::nullopt;
+}
+
+bool KeyboardAnswer::take(char byte) {
+  if (complete_) {
+    left_over_ += byte;
+    return true;
+  }
+  switch (question_.kind) {
+    case KeyboardQuestion::Kind::character:
+    case KeyboardQuestion::Kind::waiting:
+      answer_ = std::string(1, byte == '\n' ? '\r' : byte);
+      complete_ = true;
+      break;
+    case KeyboardQuestion::Kind::whole_line:
+      if (byte == '\n') {
+        if (!answer_.empty() && answer_.back() == '\r') answer_.pop_back();
+        if (answer_.size() + 2 > question_.count) answer_.resize(question_.count - std::min<std::size_t>(question_.count, 2));
+        answer_ += "\r\n";
+        answer_.resize(std::min(answer_.size(), question_.count));
+        complete_ = true;
+      } else if (answer_.size() < question_.count) {
+        answer_ += byte;  // beyond the count the line's characters are dropped
+      }
+      break;
+    case KeyboardQuestion::Kind::line:
+      if (byte == '\n') {
+        if (!answer_.empty() && answer_.back() == '\r') answer_.pop_back();  // a CR LF line
+        answer_ += "\r\n";
+        if (answer_.size() > question_.count) {
+          left_over_ = answer_.substr(question_.count);
+          answer_.resize(question_.count);
+        }
+        complete_ = true;
+      } else {
+        answer_ += byte;
+        // A line longer than the read: the rest waits for the next one.
+        complete_ = answer_.size() == question_.count && byte != '\r';
+      }
+      break;
+  }
+  return complete_;
+}
+
+std::string ConsoleText::convert(std::string_view piece) {
+  std::string text;
+  convert(piece, text);
+  return text;
+}
+
+void ConsoleText::convert(std::string_view piece, std::string& text) {
+  text.clear();
+  text.reserve(piece.size() + 1);
+  for (const char c : piece) {
+    if (held_cr_) {
+      held_cr_ = false;
+      if (c == '\n') {
+        text += '\n';
+        continue;
+      }
+      text += '\r';
+    }
+    if (c == '\r') {
+      held_cr_ = true;
+      continue;
+    }
+    text += c;
+  }
+}
+
+std::string ConsoleText::finish() {
+  if (!held_cr_) return {};
+  held_cr_ = false;
+  return "\r";
+}
+
+std::string no_emulator(std::string_view command_word, std::string_view configured) {
+  std::string message = "Cannot execute " + std::string(command_word) + ": it is a DOS program and ";
+  if (!configured.empty())
+    message += "KORVANEL_DOSBOX (" + std::string(configured) + ") names no program";
+  else
+    message += "no dosbox was found along PATH";
+  return message + " (install dosbox, or set KORVANEL_DOSBOX to the emulator)\n";
+}
+
+std::string cannot_run(std::string_view command_word, std::string_view why) {
+  return "Cannot execute " + std::string(command_word) + " under DOSBox: " + std::string(why) + "\n";
+}
+
+std::string emulator_failed(std::string_view command_word, std::string_view why) {
+  return "Cannot execute " + std::string(command_word) + ": DOSBox " + std::string(why) + "; its messages follow\n";
+}
+
+}  // namespace dosbox
