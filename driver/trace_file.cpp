@@ -1,6 +1,8 @@
 #include "driver/trace_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +74,17 @@ std::string not_a_regular_file(mode_t mode) {
   return std::string(kind) + ", not a regular file";
 }
 
+// Whether the way to a folder named by `path` passes a symbolic link: then a folder in
+// the working directory was reached by a link into it, not by its own name.
+bool through_a_link(const std::string& path) {
+  for (std::size_t end = path.find('/', 1); ; end = path.find('/', end + 1)) {
+    const std::string prefix = path.substr(0, end);
+    struct stat status;
+    if (::lstat(prefix.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) return true;
+    if (end == std::string::npos) return false;
+  }
+}
+
 // A path as the folder that holds its last name and that name ("." for a path that
 // ends in "/", which names a folder).
 struct Entry {
@@ -120,11 +133,21 @@ std::unique_ptr<TraceFile> TraceFile::open(const std::string& path, std::string&
         return nullptr;
       }
       target.resize(static_cast<std::size_t>(length));
+      // A link of the system's own that names no file, as /dev/stderr's
+      // /proc/self/fd/2 does when it is a pipe ("pipe:[1234]"): what it leads to
+      // decides, since its text leads nowhere.
+      struct stat through;
+      if (!target.starts_with('/') && ::fstatat(folder.get(), entry.name.c_str(), &through, 0) == 0 &&
+          ::fstatat(folder.get(), target.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && !S_ISREG(through.st_mode)) {
+        reason = S_ISFIFO(through.st_mode) ? "a pipe, not a regular file" : not_a_regular_file(through.st_mode);
+        return nullptr;
+      }
       name = target.starts_with('/') ? target : entry.folder + "/" + target;
       continue;
     }
     if (inside_working_directory(folder.get())) {
-      reason = links == 0 ? "in the working directory" : "a link into the working directory";
+      reason = links == 0 && !through_a_link(entry.folder) ? "in the working directory"
+                                                           : "a link into the working directory";
       return nullptr;
     }
     if (exists && !S_ISREG(status.st_mode)) {
@@ -167,6 +190,15 @@ void TraceFile::write_line(std::string_view line) {
   if (failed_) return;
   std::string bytes(line);
   bytes += '\n';
+  // The exit line of a signal (trace_signals.h) comes after this line, not inside it.
+  sigset_t ending_signals, before;
+  sigemptyset(&ending_signals);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending_signals, sig);
+  ::pthread_sigmask(SIG_BLOCK, &ending_signals, &before);
+  struct Unblock {
+    const sigset_t& mask;
+    ~Unblock() { ::pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+  } unblock{before};
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
