@@ -118,9 +118,7 @@ TEST(RouteChains, AProgramEndedByCtrlCStopsTheRun) {
     std::vector<std::string> left;
     for (const auto& [key, contents] : run.files.files) left.push_back(key);
     EXPECT_EQ(left, c.left);
-    if (c.stopped && c.expected.size() <= 4) {
-      EXPECT_EQ(run.screen.str(), "");  // stopped before the route prompt
-    }
+    EXPECT_EQ(run.screen.str(), c.out);
   }
 }
 
