@@ -20,16 +20,6 @@ std::string_view ending_name(Ending ending) {
   return "ending";
 }
 
-std::string duration(std::chrono::nanoseconds took) {
-  const double ms = std::chrono::duration<double, std::milli>(took).count();
-  char text[32];
-  if (ms < 1000)
-    std::snprintf(text, sizeof text, "%.1f ms", ms);
-  else
-    std::snprintf(text, sizeof text, "%.3f s", ms / 1000);
-  return text;
-}
-
 // The interpreter's own commands; any other first word starts a program.
 bool is_builtin_command(std::string_view word) {
   for (std::string_view keyword : {"IF", "DEL", "ERASE", "REN", "RENAME", "DIR"})
@@ -47,6 +37,70 @@ constexpr std::string_view kTestedFiles[] = {
 };
 
 }  // namespace
+
+std::string duration_text(std::chrono::nanoseconds took) {
+  const double ms = std::chrono::duration<double, std::milli>(took).count();
+  char text[32];
+  if (ms < 1000)
+    std::snprintf(text, sizeof text, "%.1f ms", ms);
+  else
+    std::snprintf(text, sizeof text, "%.3f s", ms / 1000);
+  return text;
+}
+
+namespace {
+
+// A number with decimals as the trace writes it, without a locale.
+std::optional<double> decimal(std::string_view text) {
+  double value = 0, scale = 0;
+  bool digits = false;
+  for (const char c : text) {
+    if (c == '.' && scale == 0) {
+      scale = 1;
+    } else if (c >= '0' && c <= '9') {
+      digits = true;
+      if (scale == 0) {
+        value = value * 10 + (c - '0');
+      } else {
+        scale /= 10;
+        value += (c - '0') * scale;
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::chrono::nanoseconds> parse_duration_text(std::string_view text) {
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const std::optional<double> number = decimal(text.substr(0, blank));
+  const std::string_view unit = text.substr(blank + 1);
+  if (!number || (unit != "ms" && unit != "s")) return std::nullopt;
+  const double ns = *number * (unit == "ms" ? 1e6 : 1e9);
+  return std::chrono::nanoseconds(static_cast<long long>(ns + 0.5));
+}
+
+std::optional<TraceLine> parse_trace_line(std::string_view line) {
+  // The time, right-aligned in its column (wider past 999 s), a blank, the kind padded
+  // to its columns, a blank, what happened.
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t time_end = line.find(' ', first);
+  if (time_end == std::string_view::npos) return std::nullopt;
+  const std::optional<double> seconds = decimal(line.substr(first, time_end - first));
+  const std::string_view rest = line.substr(time_end + 1);
+  if (!seconds || rest.size() < kTraceKindColumns + 1 || rest[kTraceKindColumns] != ' ') return std::nullopt;
+  std::string_view kind = rest.substr(0, kTraceKindColumns);
+  kind = kind.substr(0, kind.find_last_not_of(' ') + 1);
+  if (kind.empty() || kind.find(' ') != std::string_view::npos) return std::nullopt;
+  return TraceLine{std::chrono::nanoseconds(static_cast<long long>(*seconds * 1e9 + 0.5)), std::string(kind),
+                   std::string(rest.substr(kTraceKindColumns + 1))};
+}
 
 std::string escaped(std::string_view text) {
   std::string out;
@@ -120,7 +174,7 @@ std::size_t time_column(std::chrono::nanoseconds elapsed, char* out) {
 std::string trace_line_body(std::string_view kind, std::string_view what) {
   std::string text = " ";
   text += kind;
-  text.append(kind.size() < 8 ? 8 - kind.size() : 0, ' ');
+  text.append(kind.size() < kTraceKindColumns ? kTraceKindColumns - kind.size() : 0, ' ');
   text += ' ';
   // Names come from the file system and the environment as they are (a folder's name
   // may hold a line feed): escaped here, so that every step stays one line.
@@ -156,7 +210,7 @@ void RunTrace::command_ran(std::string_view command_text, std::string_view inter
   const std::string text = quoted(command_text) + " (" + std::to_string(command_text.size()) + ")";
   const bool dos_program = interpreter.find(", a DOS program") != std::string_view::npos;
   const std::string outcome = " by " + std::string(interpreter) + ": " + describe_status(status, dos_program) +
-                              " after " + duration(took);
+                              " after " + duration_text(took);
   const bool program = !is_builtin_command(command.command) && !command.output_file;
   if (program) {
     program_just_run_ = command.command;

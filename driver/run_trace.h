@@ -106,6 +106,20 @@ class RunTrace : public RunObserver {
 // Async-signal-safe, for the line of a driver ended by a signal.
 std::size_t time_column(std::chrono::nanoseconds elapsed, char* out);
 std::string trace_line_body(std::string_view kind, std::string_view what);
+inline constexpr std::size_t kTraceKindColumns = 8;
+
+// A trace line read back (the run's picture reads the trace): its time, its kind and
+// what happened, as written (escapes left in). nullopt for a line not in the format.
+struct TraceLine {
+  std::chrono::nanoseconds time{};
+  std::string kind;
+  std::string what;
+};
+std::optional<TraceLine> parse_trace_line(std::string_view line);
+
+// How long a command took, as its line says it: "0.1 ms", "1.234 s"; and read back.
+std::string duration_text(std::chrono::nanoseconds took);
+std::optional<std::chrono::nanoseconds> parse_duration_text(std::string_view text);
 
 // A text in double quotes with its blanks as they are; `"` and control characters
 // escaped.
