@@ -295,5 +295,34 @@ TEST(RunTrace, TheEndingSaysWhichStepDecidedIt) {
   }
 }
 
+// What the trace writes reads back the same: the time, the kind, what happened, and
+// each command's duration (the run's picture reads the trace so).
+TEST(RunTrace, ItsLinesReadBack) {
+  Trace t;
+  t.now = 2310ms;
+  t.trace.command_ran("   TIVOR.EXE 10 ", "krec", 0, 702400us);
+  t.now = 1234567ms;
+  t.trace.existence_tested("DOMAIN.AUX", false);
+  t.trace.keyboard_bytes_read("2\n");
+  const auto program = parse_trace_line(t.lines[0]);
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->time, 2310ms);
+  EXPECT_EQ(program->kind, "program");
+  EXPECT_TRUE(program->what.ends_with(" after 702.4 ms")) << program->what;
+  const auto test = parse_trace_line(t.lines[1]);  // a time wider than its column
+  ASSERT_TRUE(test);
+  EXPECT_EQ(test->time, 1234567ms);
+  EXPECT_EQ(test->kind, "exists");
+  EXPECT_EQ(test->what, "DOMAIN.AUX: no");
+  EXPECT_EQ(parse_trace_line(t.lines[2])->kind, "keyboard");  // a kind as wide as its column
+  for (const char* line : {"", "not a trace line", "  0.000 ", "  0.00x program  X", "  0.000 programX"})
+    EXPECT_FALSE(parse_trace_line(line)) << line;
+  for (const std::chrono::nanoseconds took : {0ns, 120000ns, 999949000ns, 1234000000ns, 62000000000ns})
+    EXPECT_EQ(duration_text(*parse_duration_text(duration_text(took))), duration_text(took));
+  EXPECT_EQ(parse_duration_text("702.4 ms"), std::chrono::nanoseconds(702400000));
+  EXPECT_FALSE(parse_duration_text("702.4"));
+  EXPECT_FALSE(parse_duration_text("x ms"));
+}
+
 }  // namespace
 }  // namespace korvanel
