@@ -3,6 +3,7 @@
 // measurement file name when DOMAIN.AUX names none), but --help, -h and --version;
 // another first argument that begins with "-" and names no file is a usage error.
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -14,15 +15,18 @@
 #include "driver/console.h"
 #include "driver/host_interpreter.h"
 #include "driver/run_trace.h"
+#include "driver/settings_warnings.h"
 #include "driver/trace_file.h"
+#include "driver/trace_signals.h"
 #include "driver/usage.h"
 #include "driver/working_directory.h"
 #include "process/termination_signals.h"
 
-int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(true);
-  process::ignore_broken_pipe();
-  process::pass_on_termination_signals();
+namespace {
+
+// The run, from the options to the exit status; everything it made is gone when it
+// returns, the kept emulator included.
+int run(int argc, char** argv) {
   const auto first = argc > 1 ? std::optional<std::string_view>(argv[1]) : std::nullopt;
   // --help, -h and --version answer before anything looks at the working directory.
   if (const auto text = korvanel::informational_text(first)) {
@@ -45,9 +49,12 @@ int main(int argc, char** argv) {
     std::string reason;
     trace_file = korvanel::TraceFile::open(trace_path, reason);
     if (!trace_file)
-      std::cerr << "korvanel: cannot write the trace file " << trace_path << " (" << reason
-                << "); the run goes on without a trace" << std::endl;
+      std::cerr << korvanel::trace_file_warning(trace_path, reason) << std::flush;
+    else
+      korvanel::trace_ending_signals(trace_file->descriptor(), start);
   }
+  for (const std::string& warning : korvanel::settings_warnings(korvanel::settings_from_environment()))
+    std::cerr << warning << std::flush;
 
   std::optional<std::string> first_argument;
   if (argc > 1) first_argument = argv[1];
@@ -66,6 +73,8 @@ int main(int argc, char** argv) {
   // reported to it: its own changes, each program's end, each wait for the keyboard.
   korvanel::WorkingDirectoryFileSystem working_directory;
   korvanel::HostInterpreter host_interpreter(working_directory.directories());
+  if (trace)
+    trace->watch_tested_files([&working_directory](std::string_view name) { return working_directory.exists(name); });
   korvanel::StandardInputLineSource keyboard(
       observer, [&working_directory] { working_directory.directories().note_change(); });
   korvanel::Console console(std::cout, keyboard);
@@ -85,4 +94,17 @@ int main(int argc, char** argv) {
   context.first_argument = first_argument;
   context.observer = observer;
   return korvanel::run_driver(context, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(true);
+  process::ignore_broken_pipe();
+  process::pass_on_termination_signals();
+  const int status = run(argc, argv);
+  // A program ended by Ctrl-C stopped the run: the driver ends by SIGINT, as it does at
+  // Ctrl-C at a prompt, so that a shell or a script running it stops too.
+  if (status == korvanel::kStoppedByCtrlC) process::end_by_signal(SIGINT);
+  return status;
 }

@@ -1,10 +1,15 @@
 #include "app/main_line.h"
 
+#include <csignal>
+
 #include "driver/interchange_files.h"
 #include "driver/runtime_error.h"
 #include "routes/routes.h"
 
 namespace korvanel {
+
+static_assert(kStoppedByCtrlC == 128 + SIGINT);
+
 namespace {
 
 Ending run_to_ending(DriverContext& context) {
@@ -34,6 +39,9 @@ int run_driver(DriverContext& context, std::ostream& error_output) {
       context.observer->exited(1);
     }
     return 1;
+  } catch (const StoppedByCtrlC&) {
+    if (context.observer) context.observer->stopped_by_ctrl_c();
+    return kStoppedByCtrlC;
   }
 }
 

@@ -52,6 +52,9 @@ struct OutsideOpen {
   Refusal refusal = Refusal::Failed;
   int error = 0;
   EntryKind kind = EntryKind::Other;
+  // NotRegularFile reached through a link of the system's own that names no file (the
+  // /proc/self/fd/2 of a /dev/stderr that is a pipe): `kind` is what it leads to.
+  bool unnamed = false;
 };
 OutsideOpen open_outside_working_directory(const std::string& path);
 

@@ -62,6 +62,17 @@ bool inside_working_directory(int folder) {
   return false;
 }
 
+// Whether the way to a folder named by `path` passes a symbolic link: then a folder in
+// the working directory was reached by a link into it, not by its own name.
+bool through_a_link(const std::string& path) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string prefix = path.substr(0, end);
+    struct stat status;
+    if (::lstat(prefix.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) return true;
+    if (end == std::string::npos) return false;
+  }
+}
+
 // A path as the folder that holds its last name and that name ("." for a path that
 // ends in "/", which names a folder).
 struct Entry {
@@ -114,12 +125,22 @@ OutsideOpen open_outside_working_directory(const std::string& path) {
       if (length < 0 || static_cast<std::size_t>(length) == target.size())
         return failed(length < 0 ? errno : ENAMETOOLONG);
       target.resize(static_cast<std::size_t>(length));
+      // A link of the system's own that names no file, as /dev/stderr's
+      // /proc/self/fd/2 does when it is a pipe ("pipe:[1234]"): what it leads to
+      // decides, since its text leads nowhere.
+      struct stat through;
+      if (!target.starts_with('/') && ::fstatat(folder.get(), entry.name.c_str(), &through, 0) == 0 &&
+          ::fstatat(folder.get(), target.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && !S_ISREG(through.st_mode)) {
+        OutsideOpen refusal = not_a_regular_file(through.st_mode);
+        refusal.unnamed = true;
+        return refusal;
+      }
       name = target.starts_with('/') ? target : entry.folder + "/" + target;
       continue;
     }
     if (inside_working_directory(folder.get()))
-      return refused(links == 0 ? OutsideOpen::Refusal::InWorkingDirectory
-                                : OutsideOpen::Refusal::LinkIntoWorkingDirectory);
+      return refused(links == 0 && !through_a_link(entry.folder) ? OutsideOpen::Refusal::InWorkingDirectory
+                                                                 : OutsideOpen::Refusal::LinkIntoWorkingDirectory);
     if (exists && !S_ISREG(status.st_mode)) return not_a_regular_file(status.st_mode);
     // Without O_NONBLOCK a named pipe put here since the look above would hold the open
     // until a reader comes; the file is emptied only once it is known to be a regular one.

@@ -27,6 +27,11 @@ class CommandInterpreter {
   virtual std::string name() const { return "the interpreter"; }
 };
 
+// Whether a command's exit word says that its program was ended by Ctrl-C: a host
+// program by SIGINT, a DOS program by its break (DOS's exit type 1, in the high byte).
+// A program that reads Ctrl-C as a key and goes on ends as it likes, not so.
+constexpr bool ended_by_ctrl_c(std::int32_t status) { return status != -1 && ((status >> 8) & 0xFF) == 1; }
+
 // The text a shell command literal gives from an N-character buffer: the literal
 // padded with blanks to N characters (cut when longer), trailing blanks included.
 template <std::size_t N>

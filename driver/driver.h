@@ -41,11 +41,19 @@ struct DriverContext {
   RunObserver* observer = nullptr;
 };
 
+// A program ended by Ctrl-C stops the run where it is, as Ctrl-C at one of the
+// driver's prompts does: no further step, no ending, the files left as they are. The
+// driver's statuses are otherwise never looked at (the files decide), but without this
+// a route whose program the user stops would go on, and a cycle that a sibling keeps
+// failing would take every Ctrl-C for one more pass.
+struct StoppedByCtrlC {};
+
 // Tells the run trace, if there is one, that the route goes on with `chain`.
 void enter_chain(DriverContext& context, Chain chain);
 
 // Hands the command text to the interpreter and waits. Its status is not kept: the
-// driver learns outcomes only from files.
+// driver learns outcomes only from files. A program ended by Ctrl-C throws
+// StoppedByCtrlC.
 void run_shell_command(DriverContext& context, std::string_view command_text);
 
 // Runs the sibling program of the program field with the argument field.

@@ -7,7 +7,7 @@ void enter_chain(DriverContext& context, Chain chain) {
 }
 
 void run_shell_command(DriverContext& context, std::string_view command_text) {
-  context.interpreter.run(command_text);
+  if (ended_by_ctrl_c(context.interpreter.run(command_text))) throw StoppedByCtrlC{};
 }
 
 void run_sibling_program(DriverContext& context, const ProgramField& program,

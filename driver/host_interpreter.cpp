@@ -1,12 +1,16 @@
 #include "driver/host_interpreter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <vector>
 
 #include "dosbox/dos_program.h"
+#include "driver/settings_warnings.h"
+#include "interp/command_line.h"
 #include "interp/interpreter.h"
 #include "process/process.h"
 #include "interp/program_search.h"
@@ -28,6 +32,20 @@ bool passed_over(const std::string& program, std::vector<std::string>* dos_inter
   if (!dosbox::is_dos_program_file(program)) return false;
   if (dos_interpreters) dos_interpreters->push_back(program);
   return true;
+}
+
+// Why the built-in interpreter started no program for a command text that names one:
+// "TIVOR.EXE not found", "./TIVOR.EXE not executable"; nullopt for its own commands.
+std::optional<std::string> program_not_started(std::string_view command_text, dosfs::DirectoryState& directories) {
+  const kcmd::CommandLine line = kcmd::split_command_line(command_text);
+  if (line.command.empty() || line.output_file) return std::nullopt;
+  for (std::string_view keyword : {"IF", "DEL", "ERASE", "REN", "RENAME", "DIR"})
+    if (kcmd::equals_keyword(line.command, keyword)) return std::nullopt;
+  const char* path = std::getenv("PATH");
+  const kcmd::ProgramSearch search = kcmd::find_program(line.command, path ? path : "", directories);
+  if (search.executable || search.dos_program) return std::nullopt;
+  if (search.not_executable) return search.not_executable->string() + " not executable";
+  return line.command + " not found";
 }
 
 }  // namespace
@@ -66,11 +84,16 @@ std::int32_t HostInterpreter::run(std::string_view command_text) {
     const std::optional<std::vector<std::string>> environment = kcmd::environment_for_programs(dos_session_);
     const int status = process::spawn_and_wait(*program_, {*program_, "/c", std::string(command_text)},
                                                process::ChildSetup{stdin, stdout, stderr, environment ? &*environment : nullptr});
+    if (status == -1 && !start_failure_told_) {
+      start_failure_told_ = true;
+      std::fputs(interpreter_not_started_warning(*program_, std::strerror(errno)).c_str(), stderr);
+    }
     directories_.note_change();  // the interpreter and its programs may have changed anything
     return status;
   }
   process::CommandStreams streams{stdout, stderr};
   program_started_.clear();
+  last_command_ = command_text;
   streams.program_started = &program_started_;
   const int status = kcmd::run_command_text(command_text, kcmd::InterpreterState{directories_, dos_session_}, streams);
   std::fflush(nullptr);
@@ -80,7 +103,10 @@ std::int32_t HostInterpreter::run(std::string_view command_text) {
 std::string HostInterpreter::name() const {
   if (!chosen_) return "the interpreter not yet chosen";
   if (program_) return *program_;
-  if (program_started_.empty()) return "the built-in interpreter";
+  if (program_started_.empty()) {
+    const auto why = program_not_started(last_command_, directories_);
+    return why ? "the built-in interpreter (" + *why + ")" : "the built-in interpreter";
+  }
   return "the built-in interpreter (" + program_started_ + ")";
 }
 

@@ -31,8 +31,11 @@ class HostInterpreter : public CommandInterpreter {
   dosfs::DirectoryState& directories_;
   bool chosen_ = false;
   std::optional<std::string> program_;  // nullopt: the built-in interpreter
+  bool start_failure_told_ = false;     // the program could not be started, and it was said
   // The program file the built-in interpreter started for the last command, if any.
   std::string program_started_;
+  // The last command text, to say why it started no program when it named one.
+  std::string last_command_;
   // The DOS programs share one emulator for the whole run: the built-in interpreter's,
   // and those of an interpreter program that takes the session offered to it.
   dosbox::DosSession dos_session_;

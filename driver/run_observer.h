@@ -58,6 +58,9 @@ class RunObserver {
   virtual void ending_reached(Ending ending) = 0;
   virtual void runtime_error_reported(std::string_view report) = 0;
   virtual void exited(int exit_status) = 0;
+  // The command just run ended by Ctrl-C, and the run stops there: no ending, the
+  // program then ends by SIGINT.
+  virtual void stopped_by_ctrl_c() = 0;
 };
 
 // The interpreter seam, watched: every command text goes on to `inner` unchanged.

@@ -6,6 +6,7 @@
 
 #include "dosfs/file_descriptors.h"
 #include "dosfs/folder_files.h"
+#include "driver/trace_signals.h"
 
 namespace korvanel {
 namespace {
@@ -26,7 +27,9 @@ std::string refusal_reason(const dosfs::OutsideOpen& opened) {
   switch (opened.refusal) {
     case Refusal::InWorkingDirectory: return "in the working directory";
     case Refusal::LinkIntoWorkingDirectory: return "a link into the working directory";
-    case Refusal::NotRegularFile: return not_a_regular_file(opened.kind);
+    case Refusal::NotRegularFile:
+      if (opened.unnamed && opened.kind == dosfs::EntryKind::NamedPipe) return "a pipe, not a regular file";
+      return not_a_regular_file(opened.kind);
     default: return std::strerror(opened.error);
   }
 }
@@ -54,7 +57,8 @@ void TraceFile::write_line(std::string_view line) {
   if (failed_) return;
   std::string bytes(line);
   bytes += '\n';
-  if (dosfs::write_whole(descriptor_, bytes)) return;
+  // The exit line of a signal (trace_signals.h) comes after this line, not inside it.
+  if (write_holding_ending_signals(descriptor_, bytes)) return;
   failed_ = true;
   warnings_ << trace_file_warning(path_, errno != 0 ? std::strerror(errno) : "nothing written") << std::flush;
 }

@@ -30,6 +30,9 @@ class TraceFile {
   // it would without a trace.
   void write_line(std::string_view line);
 
+  // For the line a signal handler writes (trace_signals.h).
+  int descriptor() const { return descriptor_; }
+
  private:
   TraceFile(int descriptor, std::string path, std::ostream& warnings)
       : descriptor_(descriptor), path_(std::move(path)), warnings_(warnings) {}

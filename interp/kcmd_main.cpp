@@ -15,6 +15,45 @@
 
 namespace {
 
+// --help: the usage line of a wrong start, then what kcmd carries out, how it finds
+// programs, its environment and its exit status, as korvanel --help tells its own.
+constexpr std::string_view kHelp =
+    "\n"
+    "The command interpreter built into korvanel, as a program of its own: the program\n"
+    "that COMSPEC can name. It carries out one command text in the current folder, as\n"
+    "the DOS command interpreter does; several words after /c are joined with blanks.\n"
+    "Output redirection (>name, >>name) is taken out first; a command line holds at\n"
+    "most 127 characters, the rest is dropped.\n"
+    "\n"
+    "Commands:\n"
+    "  IF [NOT] EXIST name command   the command when a file matches name (or none)\n"
+    "  DEL name, ERASE name          deletes the matching files (*.*: asks first)\n"
+    "  REN old new, RENAME old new   renames one file; the new name is cut to 8.3\n"
+    "  DIR [pattern]                 lists the matching files in DOS's layout\n"
+    "  any other word                starts the program it names: NAME.COM or\n"
+    "                                NAME.EXE in any case, in the current folder and\n"
+    "                                then along PATH, else the host name without the\n"
+    "                                extension (GORVI.EXE finds gorvi); a DOS\n"
+    "                                executable runs under DOSBox, drive C: the folder\n"
+    "\n"
+    "Environment:\n"
+    "  PATH                   where programs are looked for, after the folder\n"
+    "  KORVANEL_DOSBOX        the emulator for DOS programs (default: dosbox along PATH)\n"
+    "  KORVANEL_DOSBOX_WINDOW 1: DOS programs in the emulator's window (needs DISPLAY)\n"
+    "  KORVANEL_DOSBOX_CONF   a DOSBox configuration file of yours, added to kcmd's\n"
+    "\n"
+    "Messages (standard error), in DOS's words: Bad command or file name - TIVOR.EXE,\n"
+    "Cannot execute GORVI.EXE: Permission denied, File not found - LOSE.AUX,\n"
+    "Duplicate file name or file not found, File creation error, Access denied,\n"
+    "Invalid filename or file not found, Invalid number of parameters, Syntax error,\n"
+    "Write fault error writing device PRN.\n"
+    "\n"
+    "Exit status: a program's own; a program ended by a signal ends kcmd by the same\n"
+    "signal (a DOS program ended by its break, by SIGINT). A built-in command: 0, or 1\n"
+    "after a message. 1 for a program that cannot be found or started and after the\n"
+    "usage of a wrong start, 2 after a mistyped option (only the first argument can be\n"
+    "one). Options: --help, -h, --version. See kcmd(1).\n";
+
 bool is_informational(std::string_view argument) {
   return argument == "--help" || argument == "-h" || argument == "--version";
 }
@@ -25,6 +64,7 @@ int main(int argc, char** argv) {
   // Asked for, the usage goes to standard output; after a wrong start, to standard error.
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fwrite(kcmd::messages::kUsage.data(), 1, kcmd::messages::kUsage.size(), stdout);
+    std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
@@ -49,8 +89,9 @@ int main(int argc, char** argv) {
   std::fflush(nullptr);
   if (status > 0xFF) {
     // The program was ended by a signal: end the same way, so that whoever started
-    // this interpreter sees a Ctrl-C as a Ctrl-C.
-    const int signal_number = status & 0xFF;
+    // this interpreter sees a Ctrl-C as a Ctrl-C. A DOS program's break (exit type 1,
+    // its low byte DOS's own code, no signal) is a Ctrl-C too.
+    const int signal_number = (status >> 8) == 1 ? SIGINT : status & 0xFF;
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
     return 128 + signal_number;

@@ -12,7 +12,7 @@
 # CPU; this adds the arm64 architecture to dpkg), groff and man-db (the manual pages)
 # and GNU time (peak memory of the hostile-input tests), Xvfb, xdotool and ImageMagick
 # (the emulator's window on an X server of its own: its windows listed, keys typed into
-# it, its picture taken). The demo groups look for their programs on PATH, so they need
+# it, its picture taken), and Chromium (the picture of a run, looked at headless). The demo groups look for their programs on PATH, so they need
 # nothing installed where those are already there, on any system.
 set -euo pipefail
 group=${1:-all}
@@ -51,7 +51,7 @@ native=$(dpkg --print-architecture)
 needed=(cmake g++ make ninja-build "libgtest-dev:$native" googletest libbenchmark-dev gfortran tmux
         dosbox nasm "libmpfr-dev:$native" "libgmp-dev:$native"
         g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 libgmp-dev:arm64 libgtest-dev:arm64
-        groff man-db time xvfb xdotool imagemagick)
+        groff man-db time xvfb xdotool imagemagick chromium)
 # The aarch64 libraries come by multiarch.
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   "${sudo_cmd[@]}" dpkg --add-architecture arm64

@@ -187,7 +187,7 @@ TEST_F(FileIdentityTest, TheOutsideOpenRefusesTheWorkingDirectoryHoweverReached)
   };
   const Case cases[] = {
       {"TRACE.TXT", Refusal::InWorkingDirectory},
-      {(outside / "work.lnk/TRACE.TXT").string(), Refusal::InWorkingDirectory},  // a link in the folder part
+      {(outside / "work.lnk/TRACE.TXT").string(), Refusal::LinkIntoWorkingDirectory},  // a link in the folder part
       {(outside / "copy.lnk").string(), Refusal::LinkIntoWorkingDirectory},
       {"DOC/../../" + fs::current_path().filename().string() + "/T.TXT", Refusal::InWorkingDirectory},
       {(outside / "pipe").string(), Refusal::NotRegularFile, EntryKind::NamedPipe},

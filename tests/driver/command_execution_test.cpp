@@ -130,5 +130,20 @@ TEST(FixedText, PlacingRewritesTheWholeItem) {
   EXPECT_EQ(text.command_text(), "ABCDEFGH");
 }
 
+// Only an end by Ctrl-C stops a run: SIGINT for a host program, the break (exit type 1)
+// for a DOS one. Any exit code, another signal or a program not started is an end like
+// any other, which the files judge.
+TEST(CommandStatus, EndedByCtrlC) {
+  const struct {
+    std::int32_t status;
+    bool ctrl_c;
+  } cases[] = {
+      {0x0102, true},  {0x0100, true},  {0x0103, true},   // SIGINT; DOS breaks with any AL
+      {0, false},      {130, false},    {0xFF, false},    // exit codes, 130 as a shell gives for Ctrl-C
+      {0x020F, false}, {0x0209, false}, {-1, false},      // other signals; not started
+  };
+  for (const auto& c : cases) EXPECT_EQ(ended_by_ctrl_c(c.status), c.ctrl_c) << c.status;
+}
+
 }  // namespace
 }  // namespace korvanel

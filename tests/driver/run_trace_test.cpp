@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "driver/driver.h"
@@ -125,11 +127,94 @@ TEST(RunTrace, ControlCharactersInNamesAndTextsAreEscaped) {
 }
 
 TEST(RunTrace, StatusesInWords) {
-  EXPECT_EQ(describe_status(0), "exit status 0");
-  EXPECT_EQ(describe_status(5), "exit status 5");
-  EXPECT_EQ(describe_status(0x0102), "ended by Ctrl-C (signal 2)");
-  EXPECT_EQ(describe_status(0x0209), "ended by signal 9");
-  EXPECT_EQ(describe_status(-1), "not started");
+  const struct {
+    std::int32_t status;
+    bool dos_program;
+    const char* words;
+  } cases[] = {
+      {0, false, "exit status 0"},
+      {5, false, "exit status 5"},
+      {0x0102, false, "ended by Ctrl-C (signal 2)"},
+      {0x0209, false, "ended by signal 9"},
+      {-1, false, "not started"},
+      // A DOS program's exit word: type 1 is its break, whatever its low byte.
+      {0x0100, true, "ended by Ctrl-C (the DOS break)"},
+      {0x0102, true, "ended by Ctrl-C (the DOS break)"},
+      {0x0007, true, "exit status 7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(describe_status(c.status, c.dos_program), c.words) << c.status;
+  EXPECT_EQ(signal_exit_text(SIGINT), "ended by signal 2 (Ctrl-C)");
+  EXPECT_EQ(signal_exit_text(SIGTERM), "ended by signal 15 (SIGTERM)");
+  EXPECT_EQ(signal_exit_text(SIGHUP), "ended by signal 1 (SIGHUP)");
+  EXPECT_EQ(signal_exit_text(SIGUSR1), "ended by signal 10");
+}
+
+// The time column is made with integers (a signal handler writes it too): it must read
+// as the seconds rounded to milliseconds, right-aligned in seven columns.
+TEST(RunTrace, TheTimeColumn) {
+  const struct {
+    std::chrono::nanoseconds elapsed;
+    const char* column;
+  } cases[] = {
+      {0ns, "  0.000"},         {499999ns, "  0.000"},     {500000ns, "  0.001"}, {2310ms, "  2.310"},
+      {999999500us, "1000.000"}, {123456789ms, "123456.789"}, {-5ms, "  0.000"},
+  };
+  for (const auto& c : cases) {
+    char out[24];
+    const std::size_t length = time_column(c.elapsed, out);
+    EXPECT_EQ(std::string(out, length), c.column) << c.elapsed.count();
+  }
+}
+
+// With the tested files watched, a test that finds a file says which program left it
+// when that was not the program just run; a file deleted and left again is the later
+// program's.
+TEST(RunTrace, AFileFoundNamesTheProgramThatLeftIt) {
+  Trace t;
+  std::set<std::string, std::less<>> there = {"SLOJ.AUX"};  // from an earlier run
+  t.trace.watch_tested_files([&there](std::string_view name) { return there.contains(name); });
+  const auto ran = [&](std::string_view text, std::initializer_list<const char*> now_there,
+                       std::initializer_list<const char*> gone = {}) {
+    for (const char* name : now_there) there.insert(name);
+    for (const char* name : gone) there.erase(name);
+    t.trace.command_ran(text, "krec", 0, 1ms);
+  };
+  ran("KELB.EXE             ", {"LOSE.AUX"});
+  ran("LANTERMO.EXE    ", {"DOMAIN.AUX"});
+  t.trace.existence_tested("DOMAIN.AUX", true);
+  ran("   GORVI.EXE    ", {});
+  t.trace.existence_tested("LOSE.AUX", true);
+  t.trace.existence_tested("SLOJ.AUX", true);
+  ran("IF EXIST LOSE.AUX DEL LOSE.AUX", {}, {"LOSE.AUX"});
+  ran("  ZINFOL.EXE    ", {"LOSE.AUX"});
+  t.trace.existence_tested("LOSE.AUX", true);
+  t.trace.chain_entered(Chain::FailureCleanup);
+  t.trace.ending_reached(Ending::WipeAndStop);
+  std::vector<std::string> tests;
+  for (const std::string& line : t.lines)
+    if (line.find(" exists ") != std::string::npos || line.find(" ending ") != std::string::npos)
+      tests.push_back(line.substr(8));
+  EXPECT_EQ(tests, (std::vector<std::string>{
+                       "exists   DOMAIN.AUX: yes",
+                       "exists   LOSE.AUX: yes, left by KELB.EXE",
+                       "exists   SLOJ.AUX: yes, there from before the run",
+                       "exists   LOSE.AUX: yes",
+                       "ending   LOSE.AUX there after ZINFOL.EXE: failure clean-up, then wipe and stop",
+                   }));
+}
+
+TEST(RunTrace, AProgramEndedByCtrlCStopsTheRunAndTheTraceSaysSo) {
+  Trace t;
+  t.trace.command_ran("  YANDER.EXE    ", "the built-in interpreter (/opt/pkg/yander)", 0x0102, 3ms);
+  t.trace.stopped_by_ctrl_c();
+  const std::vector<std::string> expected = {
+      "  0.000 program  YANDER.EXE, tail \"    \", text \"  YANDER.EXE    \" (16) by the built-in interpreter "
+      "(/opt/pkg/yander): ended by Ctrl-C (signal 2) after 3.0 ms",
+      "  0.000 ending   YANDER.EXE ended by Ctrl-C: the run stops as at Ctrl-C at a prompt, no ending, the files "
+      "left as they are",
+      "  0.000 exit     ended by signal 2 (Ctrl-C)",
+  };
+  EXPECT_EQ(t.lines, expected);
 }
 
 TEST(RunTrace, TheEndingSaysWhichStepDecidedIt) {
@@ -185,18 +270,58 @@ TEST(RunTrace, TheEndingSaysWhichStepDecidedIt) {
        },
        Ending::ImmediateStop,
        "  0.000 ending   import: no measurement file opened (\"P.DAT\" named in DOMAIN.AUX): immediate stop"},
-      {"the normal end",
+      {"the normal end, HOLTUR.EXE run",
+       [](RunTrace& trace) {
+         trace.chain_entered(Chain::FinishingChain);
+         program(trace, "  CAVEND.EXE    ");
+         trace.existence_tested("POLUPO.AUX", true);
+         program(trace, "  HOLTUR.EXE    ");
+       },
+       Ending::WipeAndStop,
+       "  0.000 ending   end of the finishing chain (POLUPO.AUX there after CAVEND.EXE, HOLTUR.EXE run): wipe and stop"},
+      {"the normal end without HOLTUR.EXE",
        [](RunTrace& trace) {
          trace.chain_entered(Chain::FinishingChain);
          program(trace, "  CAVEND.EXE    ");
          trace.existence_tested("POLUPO.AUX", false);
        },
-       Ending::WipeAndStop, "  0.000 ending   end of the finishing chain: wipe and stop"},
+       Ending::WipeAndStop,
+       "  0.000 ending   end of the finishing chain (POLUPO.AUX missing after CAVEND.EXE, so HOLTUR.EXE not run): "
+       "wipe and stop"},
   };
   for (const auto& c : cases) {
     Trace t;
     EXPECT_EQ(t.ending_after(c.steps, c.ending), c.line) << c.name;
   }
+}
+
+// What the trace writes reads back the same: the time, the kind, what happened, and
+// each command's duration (the run's picture reads the trace so).
+TEST(RunTrace, ItsLinesReadBack) {
+  Trace t;
+  t.now = 2310ms;
+  t.trace.command_ran("   TIVOR.EXE 10 ", "krec", 0, 702400us);
+  t.now = 1234567ms;
+  t.trace.existence_tested("DOMAIN.AUX", false);
+  t.trace.keyboard_bytes_read("2\n");
+  const auto program = parse_trace_line(t.lines[0]);
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->time, 2310ms);
+  EXPECT_EQ(program->kind, "program");
+  EXPECT_TRUE(program->what.ends_with(" after 702.4 ms")) << program->what;
+  const auto test = parse_trace_line(t.lines[1]);  // a time wider than its column
+  ASSERT_TRUE(test);
+  EXPECT_EQ(test->time, 1234567ms);
+  EXPECT_EQ(test->kind, "exists");
+  EXPECT_EQ(test->what, "DOMAIN.AUX: no");
+  EXPECT_EQ(parse_trace_line(t.lines[2])->kind, "keyboard");  // a kind as wide as its column
+  for (const char* line : {"", "not a trace line", "  0.000 ", "  0.00x program  X", "  0.000 programX"})
+    EXPECT_FALSE(parse_trace_line(line)) << line;
+  for (const std::chrono::nanoseconds took : {0ns, 120000ns, 999949000ns, 1234000000ns, 62000000000ns})
+    EXPECT_EQ(duration_text(*parse_duration_text(duration_text(took))), duration_text(took));
+  EXPECT_EQ(parse_duration_text("702.4 ms"), std::chrono::nanoseconds(702400000));
+  EXPECT_FALSE(parse_duration_text("702.4"));
+  EXPECT_FALSE(parse_duration_text("x ms"));
 }
 
 }  // namespace

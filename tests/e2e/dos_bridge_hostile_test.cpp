@@ -397,6 +397,7 @@ struct DosboxRow {
   // While the driver runs; true once it is done with the driver.
   std::function<bool(const Package&, pid_t)> act = nullptr;
   std::string out_holds = "";  // a text standard output holds
+  bool stopped_by_ctrl_c = false;  // the Ctrl-C that ends a program stops the run there
 };
 
 std::function<std::string(const Package&)> just(std::string text) {
@@ -440,10 +441,10 @@ TEST(DosBridgeHostile, ProgramsAndSettingsReachNothingButTheirOwn) {
        just(""), both, "", nullptr, "D: written\n"},
       // What a program writes as the bridge's status file (the number of the first
       // request, not its token) is no answer: the driver waits for the program, which
-      // Ctrl-C ends.
+      // Ctrl-C ends, and with it the run.
       {"a program writes the answer file itself, then goes on running",
        std::string("TIVOR.EXE * write Y:\\STATUS.BIN \x01") + "AAAAAAAAAAAAAAAA\n" + "TIVOR.EXE * hang\n", nullptr,
-       just(""), both, "",
+       just(""), {"TIVOR.EXE 10 "}, "",
        [written_at = std::optional<std::chrono::steady_clock::time_point>()](const Package& package,
                                                                               pid_t driver) mutable {
          bool written = false;
@@ -455,7 +456,8 @@ TEST(DosBridgeHostile, ProgramsAndSettingsReachNothingButTheirOwn) {
          EXPECT_EQ(package.dos_log(), std::vector<std::string>{"TIVOR.EXE 10 "}) << "the driver went on";
          ::kill(-driver, SIGINT);
          return true;
-       }},
+       },
+       "", true},
       {"KORVANEL_DOSBOX_CONF mounts C:", "", conf("[autoexec]\nmount c /tmp\n"),
        [](const Package& package) {
          std::string err;
@@ -495,8 +497,12 @@ TEST(DosBridgeHostile, ProgramsAndSettingsReachNothingButTheirOwn) {
     const TreeSnapshot path_folder = snapshot_tree(package.bin());
     const RunResult result = run(options);
 
-    EXPECT_TRUE(result.exited()) << result;
-    EXPECT_EQ(result.exit_code, 0) << result;
+    if (row.stopped_by_ctrl_c) {
+      EXPECT_EQ(result.signal, SIGINT) << result;
+    } else {
+      EXPECT_TRUE(result.exited()) << result;
+      EXPECT_EQ(result.exit_code, 0) << result;
+    }
     EXPECT_EQ(visible(bridge_lines(result.err)), visible(row.err(package)));
     EXPECT_EQ(package.dos_log(), row.programs_run);
     EXPECT_NE(result.out.find(row.out_holds), std::string::npos) << result;

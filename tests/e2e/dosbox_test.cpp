@@ -307,9 +307,9 @@ TEST(DosPrograms, NoEmulatorSaysSoForEachProgramAndTheDriverGoesOn) {
   EXPECT_EQ(dos.left_in_tmp(), std::vector<std::string>{});
 }
 
-// Ctrl-C while a DOS program runs ends the emulator, not the driver, which goes on
-// with its next step.
-TEST(DosPrograms, CtrlCEndsTheEmulatorAndTheDriverGoesOn) {
+// Ctrl-C while a DOS program runs ends the emulator and with it the program, and so
+// the run: the driver ends by SIGINT, as at Ctrl-C at its prompt, running nothing more.
+TEST(DosPrograms, CtrlCEndsTheEmulatorAndStopsTheRun) {
   SKIP_WITHOUT_DOSBOX();
   Package dos(Programs::Mixed, Interpreter::BuiltIn);  // TIVOR.EXE is a DOS program here
   dos.scenario("TIVOR.EXE * touch RUNNING.TXT\nTIVOR.EXE * hang\nMELDOR.EXE * print after\n");
@@ -323,11 +323,10 @@ TEST(DosPrograms, CtrlCEndsTheEmulatorAndTheDriverGoesOn) {
     return true;
   };
   const RunResult result = run(options);
-  ASSERT_TRUE(result.exited()) << result;
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, "after\n" + prompt_output());
+  EXPECT_EQ(result.signal, SIGINT) << result;
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(dos.programs_run(), (std::vector<std::string>{"TIVOR.EXE 10", "MELDOR.EXE 01"}));
+  EXPECT_EQ(dos.programs_run(), (std::vector<std::string>{"TIVOR.EXE 10"}));
   EXPECT_EQ(dos.left_in_tmp(), std::vector<std::string>{});
 }
 

@@ -400,7 +400,7 @@ class NoCoreFiles {
 
 // What the keyboard's Ctrl-C and Ctrl-\ do: the terminal sends SIGINT or SIGQUIT to
 // the whole foreground process group, the driver and its interpreter included.
-TEST(FaultKeyboardInterrupt, SignalToTheProcessGroupEndsOnlyTheRunningProgram) {
+TEST(FaultKeyboardInterrupt, SignalToTheProcessGroupEndsTheRunningProgram) {
   NoCoreFiles no_core_files;
   for (int sig : {SIGINT, SIGQUIT}) {
     for (Interpreter interpreter : {Interpreter::Recording, Interpreter::BuiltIn}) {
@@ -418,9 +418,18 @@ TEST(FaultKeyboardInterrupt, SignalToTheProcessGroupEndsOnlyTheRunningProgram) {
       };
       const auto started = std::chrono::steady_clock::now();
       const RunResult result = e2e::run(options);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+      // Ctrl-C ends the program, and a program ended by Ctrl-C stops the run: the driver
+      // ends by SIGINT with the files as they are. krec, which ends normally however its
+      // program ended, hides the Ctrl-C from the driver, and the route goes on.
+      if (sig == SIGINT && interpreter == Interpreter::BuiltIn) {
+        EXPECT_EQ(result.signal, SIGINT) << result;
+        EXPECT_TRUE(same_texts(read_standin_log(run.work()), {"TIVOR.EXE 10", "MELDOR.EXE 01", "TIVOR.EXE 00"}));
+        EXPECT_EQ(run.files(), (std::vector<std::string>{"PACKAGE.AUX", "waiting"}));
+        continue;
+      }
       ASSERT_TRUE(result.exited()) << result;
       EXPECT_EQ(result.exit_code, 0) << result;
-      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
       EXPECT_TRUE(same_texts(read_standin_log(run.work()),
                              {"TIVOR.EXE 10", "MELDOR.EXE 01", "TIVOR.EXE 00", "LANTERMO.EXE"}));
       if (interpreter == Interpreter::Recording) { EXPECT_TRUE(same_texts(run.commands(), kRoute2WithoutDomain)); }
@@ -542,7 +551,9 @@ TEST(FaultComspec, NotAProgramFallsBackToCommandComOrTheBuiltInInterpreter) {
       const RunResult result = e2e::run(options);
       ASSERT_TRUE(result.exited()) << result;
       EXPECT_EQ(result.exit_code, 0) << result;
-      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.err, "korvanel: COMSPEC names " + comspec.string() +
+                                ", which is not an executable file; the commands go to command.com or the built-in "
+                                "interpreter instead\n");
       EXPECT_EQ(result.out, prompt_output());
       if (command_com) {
         EXPECT_TRUE(same_texts(run.commands(), rerun));
@@ -607,7 +618,8 @@ TEST(FaultComspec, ExecutableThatCannotBeStartedRunsEveryStepWithNothingDone) {
       ASSERT_TRUE(result.exited()) << result;
       EXPECT_EQ(result.exit_code, 0) << result;
       EXPECT_EQ(visible(result.out), visible(prompt_output() + route.out));
-      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.err, "korvanel: the command interpreter " + comspec.string() +
+                                " cannot be started (Exec format error); no command is carried out\n");
       EXPECT_TRUE(run.commands().empty());
       EXPECT_TRUE(read_standin_log(run.work()).empty());
       std::vector<std::string> expected;

@@ -4,6 +4,9 @@
 // A mistyped option likewise, with a usage error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "tests/e2e/driver_fixture.h"
 
 namespace e2e {
@@ -94,6 +97,27 @@ TEST(HelpAndVersion, AFileNamedLikeAnOptionIsTheMeasurementFile) {
   // The import read the points: the tracer chain began.
   EXPECT_TRUE(same_texts(run.commands(), join({kRoute2Head, {"  RAFTEL.EXE    ", kWipe}})));
   EXPECT_EQ(run.contents("-Points.dat"), kRoute2Measurements);
+}
+
+// kcmd --help tells as much as the driver's: its commands, how it finds programs, every
+// setting of the emulator that the driver's help names, its messages and exit status.
+TEST(HelpAndVersion, KcmdsHelpIsAsFullAsTheDrivers) {
+  DriverRun run;
+  RunOptions options = run.options("", {"--help"});
+  const RunResult driver = e2e::run(options);
+  options.program = kcmd_binary();
+  const RunResult kcmd = e2e::run(options);
+  ASSERT_EQ(kcmd.exit_code, 0) << kcmd;
+  std::vector<std::string> wanted = {"IF [NOT] EXIST", "DEL", "ERASE", "REN", "RENAME", "DIR", "PATH",
+                                     "Bad command or file name", "Invalid number of parameters", "Syntax error",
+                                     "Exit status", "--version", "kcmd(1)"};
+  // The driver's settings that reach the programs kcmd starts: the emulator's.
+  std::istringstream lines(driver.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("  KORVANEL_DOSBOX")) wanted.push_back(line.substr(2, line.find(' ', 2) - 2));
+  ASSERT_GE(wanted.size(), 16u) << driver.out;
+  for (const std::string& text : wanted) EXPECT_NE(kcmd.out.find(text), std::string::npos) << text;
+  EXPECT_GT(std::count(kcmd.out.begin(), kcmd.out.end(), '\n'), 30);
 }
 
 }  // namespace

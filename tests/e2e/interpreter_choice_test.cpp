@@ -69,11 +69,42 @@ TEST_F(InterpreterChoice, CommandComAlongPathWhenComspecIsUnsetOrNoProgram) {
         std::optional<std::string>(run.work().string())}) {
     SCOPED_TRACE(comspec.value_or("(unset)"));
     fs::remove(log);
-    run_driver({{"COMSPEC", comspec}, {"PATH", path}});
+    const RunResult result = run_driver({{"COMSPEC", comspec}, {"PATH", path}});
     const std::vector<Argv> calls = read_calls(log);
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[3], (Argv{(tools / "command.com").string(), "/c", "   TIVOR.EXE 10 "}));
+    // A COMSPEC passed over is said so, once, on standard error; the screen is as ever.
+    const std::string why = !comspec ? "" : fs::exists(*comspec) ? ", which is not an executable file" : ", which does not exist";
+    EXPECT_EQ(result.err, why.empty() ? "" : "korvanel: COMSPEC names " + *comspec + why +
+                                                 "; the commands go to command.com or the built-in interpreter instead\n");
+    EXPECT_EQ(result.out, prompt_output());
   }
+}
+
+// An interpreter that cannot be started at all (an empty file with the execute bit):
+// every command is left undone, as when no interpreter can be started, and one line on
+// standard error says why.
+TEST_F(InterpreterChoice, AComspecThatCannotBeStartedIsSaidOnce) {
+  const fs::path empty = run.work().parent_path() / "empty-interpreter";
+  write_file(empty, "");
+  fs::permissions(empty, fs::perms(0755));
+  const RunResult result = run_driver({{"COMSPEC", empty.string()}});
+  ASSERT_EQ(result.exit_code, 0) << result;
+  EXPECT_EQ(result.out, prompt_output());
+  EXPECT_EQ(result.err, "korvanel: the command interpreter " + empty.string() +
+                            " cannot be started (Exec format error); no command is carried out\n");
+  EXPECT_EQ(read_standin_log(run.work()), std::vector<std::string>{});
+}
+
+// The emulator's window asked for where there is no display: said at the start.
+TEST_F(InterpreterChoice, AWindowWithoutADisplayIsSaid) {
+  const RunResult result = run_driver({{"KORVANEL_DOSBOX_WINDOW", "1"}, {"DISPLAY", std::nullopt}});
+  ASSERT_EQ(result.exit_code, 0) << result;
+  EXPECT_EQ(result.out, prompt_output());
+  EXPECT_EQ(result.err,
+            "korvanel: KORVANEL_DOSBOX_WINDOW asks for a window, but DISPLAY is not set; the DOS programs run in the "
+            "terminal instead\n");
+  EXPECT_EQ(run_driver({{"KORVANEL_DOSBOX_WINDOW", "0"}, {"DISPLAY", std::nullopt}}).err, "");
 }
 
 TEST_F(InterpreterChoice, CommandComInTheWorkingDirectoryComesBeforePath) {

@@ -113,7 +113,7 @@ TEST(TraceFile, AHostileTargetIsRefusedWithOneWarningAndTheRunGoesOnUntraced) {
          fs::create_directory_symlink(work, work.parent_path() / "alias");
          return (work.parent_path() / "alias" / "TRACE.LOG").string();
        },
-       "in the working directory"},
+       "a link into the working directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

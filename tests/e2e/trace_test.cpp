@@ -119,5 +119,62 @@ TEST(RunTrace, IsNotHandedToThePrograms) {
   EXPECT_NE(read_file(run.trace_file()).find(" program  TIVOR.EXE"), std::string::npos);
 }
 
+// The places where the trace once misled: a file left by an earlier program than the
+// one just run, the finishing chain's one test, a program that is not there.
+TEST(RunTrace, NamesWhoLeftAFileAndWhatEndedTheFinishingChain) {
+  {
+    DriverRun run;
+    run.scenario("KELB.EXE * touch LOSE.AUX\nLANTERMO.EXE * touch DOMAIN.AUX\n");
+    ASSERT_EQ(run.run("1\ny\n").exit_code, 0);
+    EXPECT_TRUE(holds_in_order(lines_of(read_file(run.trace_file())),
+                               {" program  GORVI.EXE", " exists   LOSE.AUX: yes, left by KELB.EXE",
+                                " ending   LOSE.AUX there after GORVI.EXE, left by KELB.EXE: failure clean-up, then "
+                                "wipe and stop"}));
+  }
+  for (const bool polupo : {false, true}) {
+    DriverRun run;
+    for (const char* name : {"DOMAIN.AUX", "IZVOR.AUX", "SLOJ.AUX"}) run.put(name);
+    run.scenario(std::string("DOSKAL.EXE * touch CRTEZ.AUX\n") + (polupo ? "CAVEND.EXE * touch POLUPO.AUX\n" : ""));
+    ASSERT_EQ(run.run("3\n").exit_code, 0);
+    EXPECT_TRUE(holds_in_order(
+        lines_of(read_file(run.trace_file())),
+        {" exists   DOMAIN.AUX: yes, there from before the run",
+         polupo ? " ending   end of the finishing chain (POLUPO.AUX there after CAVEND.EXE, HOLTUR.EXE run): wipe and stop"
+                : " ending   end of the finishing chain (POLUPO.AUX missing after CAVEND.EXE, so HOLTUR.EXE not run): "
+                  "wipe and stop"}));
+  }
+}
+
+TEST(RunTrace, AProgramThatIsNotThereIsNotFound) {
+  DriverRun run;
+  fs::remove(run.bin() / "TIVOR.EXE");
+  fs::remove(run.bin() / "MELDOR.EXE");
+  write_file(run.bin() / "MELDOR.EXE", "#!/bin/sh\n");  // found, but not executable
+  fs::permissions(run.bin() / "MELDOR.EXE", fs::perms(0644));
+  RunOptions options = run.options("0\n");
+  options.env["COMSPEC"] = std::nullopt;
+  options.env["PATH"] = run.bin().string();
+  options.env["KORVANEL_TRACE"] = run.trace_file().string();
+  const RunResult result = e2e::run(options);
+  ASSERT_EQ(result.exit_code, 0) << result;
+  EXPECT_TRUE(holds_in_order(
+      lines_of(read_file(run.trace_file())),
+      {" program  TIVOR.EXE, tail \" 10 \", text \"   TIVOR.EXE 10 \" (16) by the built-in interpreter (TIVOR.EXE not "
+       "found): exit status 1 after ",
+       " program  MELDOR.EXE, tail \" 01 \", text \"  MELDOR.EXE 01 \" (16) by the built-in interpreter (" +
+           (run.bin() / "MELDOR.EXE").string() + " not executable): exit status 1 after "}));
+}
+
+// The standard error output as the trace: what it is, not "No such file or directory".
+TEST(RunTrace, DevStderrIsRefusedForWhatItIs) {
+  DriverRun run;
+  RunOptions options = run.options("0\n");
+  options.env["KORVANEL_TRACE"] = "/dev/stderr";  // a pipe to the test
+  const RunResult result = e2e::run(options);
+  EXPECT_EQ(result.err, "korvanel: cannot write the trace file /dev/stderr (a pipe, not a regular file); the run "
+                        "goes on without a trace\n");
+  EXPECT_EQ(result.out, prompt_output());
+}
+
 }  // namespace
 }  // namespace e2e

@@ -106,5 +106,21 @@ TEST(RouteChains, Route2FailurePaths) {
   }
 }
 
+// The run stops at the command whose program ended by Ctrl-C, with nothing more on the
+// screen or in the files; any other end of a program leaves the route to its files.
+TEST(RouteChains, AProgramEndedByCtrlCStopsTheRun) {
+  for (const e2e::CtrlCCase& c : e2e::ctrl_c_cases()) {
+    SCOPED_TRACE(c.name);
+    InProcessRun run(c.scenario, c.input);
+    EXPECT_EQ(run.run(), c.stopped ? kStoppedByCtrlC : 0);
+    EXPECT_EQ(run.errors.str(), "");
+    EXPECT_EQ(run.interpreter.texts, c.expected);
+    std::vector<std::string> left;
+    for (const auto& [key, contents] : run.files.files) left.push_back(key);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(run.screen.str(), c.out);
+  }
+}
+
 }  // namespace
 }  // namespace korvanel

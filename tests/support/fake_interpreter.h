@@ -10,6 +10,7 @@
 // names there as the interpreter matches them.
 #pragma once
 
+#include <csignal>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -99,9 +100,15 @@ class FakeInterpreter : public CommandInterpreter {
       } else if (action.verb == "print") {
         printed += action.text + "\n";
       } else if (action.verb == "exit") {
+        // The number is the whole exit word here: "exit 256" is a DOS program ended by
+        // its break (exit type 1 in the high byte), which no host program can give.
         return static_cast<std::int32_t>(*standin::parse_number(f[0]));
+      } else if (action.verb == "signal") {
+        // The exit word of a program ended by the signal: SIGINT as by Ctrl-C.
+        const int sig = f[0] == "INT" ? SIGINT : f[0] == "TERM" ? SIGTERM : f[0] == "KILL" ? SIGKILL : 0;
+        if (sig == 0) throw std::logic_error("the in-memory interpreter knows no signal " + f[0]);
+        return (sig == SIGINT ? 0x100 : 0x200) | sig;
       } else if (action.verb != "sleep") {
-        // A signal ends a real process only; the tables that send one run end to end.
         throw std::logic_error("the in-memory interpreter cannot " + action.verb);
       }
     }

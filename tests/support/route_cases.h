@@ -299,4 +299,42 @@ inline std::vector<RouteCase> route3_cases() {
   };
 }
 
+// A program ended by Ctrl-C stops the run where it is: no further command, no ending,
+// the files as that program left them. A program that took Ctrl-C as a key and ended
+// of itself (exit status 130, as a shell gives for it) is one more program that ended.
+struct CtrlCCase {
+  const char* name;
+  std::string scenario;
+  const char* input;
+  Texts expected;                 // every command text, in order
+  bool stopped;                   // by Ctrl-C; else the route ran to its ending
+  std::vector<std::string> left;  // the package's files at the end
+  std::string out;                // the console
+  bool host_only = true;          // false: an exit word only the in-memory interpreter gives
+};
+
+inline std::vector<CtrlCCase> ctrl_c_cases() {
+  const std::string cycle_fails = std::string(kDomainLeft) + "ZINFOL.EXE * touch LOSE.AUX\n";
+  const Texts pass_fails = join({kCyclePass, kCycleRepeat});
+  const Texts domain_left = {"DOMAIN.AUX", "PACKAGE.AUX", "SADA.AUX"};
+  const std::string prompt = prompt_output();
+  // The route prompt's line ends with the answer's Enter; nothing owed is written after.
+  const std::string asked = prompt + "Do you wish to continue the processing? (Y/N): ";
+  return {
+      {"at start-up: no prompt", "TIVOR.EXE 1 signal INT\n", "1\n",
+       {del("ILLUS0.LST"), del("CRTEZ.AUX"), del("DOPUN2.AUX"), "   TIVOR.EXE 10 "}, true, {"PACKAGE.AUX"}, ""},
+      {"a cycle a sibling keeps failing, stopped in its third pass", cycle_fails + "YANDER.EXE 3 signal INT\n",
+       "1\nY\n", join({kRoute1ToCycle, pass_fails, pass_fails, {"  YANDER.EXE    "}}), true, domain_left, asked},
+      {"the ending's own program", "MELDOR.EXE 2 signal INT\n", "3\n", kMissingFiles, true, {"PACKAGE.AUX"},
+       prompt},
+      {"a DOS program ended by its break", "LANTERMO.EXE * touch DOMAIN.AUX\nGORVI.EXE * exit 256\n", "2\n",
+       join({kStartUp, kAfterPrompt, kNewDomainHead, {"LANTERMO.EXE    ", "   GORVI.EXE    "}}), true, domain_left,
+       prompt, false},
+      {"Ctrl-C taken as a key: the route goes on", "LANTERMO.EXE * exit 130\n", "2\n", kRoute2WithoutDomain, false,
+       {}, prompt},
+      {"another signal: the route goes on", "LANTERMO.EXE * signal TERM\n", "2\n", kRoute2WithoutDomain, false, {},
+       prompt},
+  };
+}
+
 }  // namespace e2e
