@@ -45,6 +45,9 @@ void write_out(std::FILE* stream, std::string_view bytes) {
 struct DosSession::Ran {
   RunEnd end;
   int emulator_status = 0;
+  // Broken by Ctrl-C, as the console link saw it: DOSBox's DOS gives such a program's
+  // exit word the exit type of a normal end.
+  bool broken = false;
 };
 
 DosSession::DosSession(EmulatorSettings settings, bool offered)
@@ -197,7 +200,8 @@ DosSession::Ran DosSession::run_program(const Request& request, const process::C
     process::CountedConsoleInterrupts counted;
     process::ChildRun run;  // SIGTERM and SIGHUP go on to the emulator
     run.started(emulator_->pid());
-    if (request.console_link) relay_console(request, streams, [&] { return run.signal_passed_on() != 0 || counted.count() > 1; });
+    if (request.console_link)
+      ran.broken = relay_console(request, streams, [&] { return run.signal_passed_on() != 0 || counted.count() > 1; });
     ran.end = program_run.wait([&counted] { return counted.count(); });
     if (const int sig = run.stop_passing_on(); sig != 0) {
       // Ended by SIGTERM or SIGHUP: the emulator and this process end, nothing else runs.
@@ -214,7 +218,8 @@ DosSession::Ran DosSession::run_program(const Request& request, const process::C
 
 // The program's screen and keys through the console link, until it ends (or `stop`
 // says the run is over: SIGTERM, a second Ctrl-C); its answer is then taken as any.
-void DosSession::relay_console(const Request& request, const process::CommandStreams& streams,
+// True when the link broke the program by Ctrl-C.
+bool DosSession::relay_console(const Request& request, const process::CommandStreams& streams,
                                const std::function<bool()>& stop) {
   const RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
   Mailbox& mailbox = emulator_->mailbox();
@@ -227,13 +232,16 @@ void DosSession::relay_console(const Request& request, const process::CommandStr
       emulator_->console()->relay(io, [&] { return emulator_->has_ended() || stop(); }, screen_tail);
   // The emulator is ended at a second Ctrl-C, and when the link is lost: no screen, no session.
   if (relayed.why == RelayEnd::Why::interrupted_twice || relayed.why == RelayEnd::Why::link_lost) emulator_->kill();
+  return relayed.why == RelayEnd::Why::ended && relayed.broken;
 }
 
 int DosSession::report(const Ran& ran, std::string_view command_word, const process::CommandStreams& streams,
                        std::string* not_run) {
   const RunEnd& run_end = ran.end;
   if (run_end.why == RunEnd::Why::answered) {
-    if (run_end.answer.started) return run_end.answer.exit_code;
+    // A program broken by Ctrl-C ends as a host program ended by SIGINT is told apart
+    // (the exit word's high byte 1), so that the run stops as at Ctrl-C at a prompt.
+    if (run_end.answer.started) return (run_end.answer.broken || ran.broken ? 0x100 : 0) | run_end.answer.exit_code;
     const std::string why = "DOS cannot load it (error " + std::to_string(run_end.answer.load_error) + ")";
     if (not_run) *not_run = why;
     return process::fail(streams, cannot_run(command_word, why));

@@ -40,6 +40,7 @@ std::optional<Answer> parse_answer(std::string_view record, const Request& reque
   if (record.size() == kStartedAnswerSize) {
     answer.started = true;
     answer.exit_code = static_cast<unsigned char>(rest[0]);
+    answer.broken = static_cast<unsigned char>(rest[1]) == 1;
     return answer;
   }
   if (record.size() == kLoadErrorAnswerSize && rest[0] == kLoadErrorMark) {

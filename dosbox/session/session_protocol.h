@@ -42,6 +42,7 @@ struct Answer {
   bool started = false;
   int exit_code = 0;   // when started
   int load_error = 0;  // DOS's error code otherwise
+  bool broken = false; // when started: ended by Ctrl-C (DOS's exit type 1)
 };
 std::optional<Answer> parse_answer(std::string_view record, const Request& request);
 

@@ -258,6 +258,19 @@ TEST_F(ConsoleLink, CtrlCAtALineReadEndsTheProgramAsDosDoes) {
   EXPECT_EQ(screen.find("Hello"), std::string::npos) << screen;
 }
 
+// Through the session: a program broken by Ctrl-C ends kcmd as a host program ended by
+// SIGINT would, so that whoever started kcmd (the driver) sees the Ctrl-C.
+TEST_F(ConsoleLink, AProgramBrokenByCtrlCEndsKcmdBySigint) {
+  fs::copy_file(program("console_spin"), scratch_.path() / "SPIN.COM");
+  Pane pane(scratch_.path(), "cd " + shell_quoted(scratch_.path().string()) + " && TMPDIR=" +
+                                 shell_quoted(scratch_.path().string()) + " " + shell_quoted(KCMD_BINARY) +
+                                 " /c SPIN");
+  pane.wait_for("spinning; Ctrl-C ends me");
+  pane.keys("C-c");
+  const std::string screen = pane.wait_for("[exit ");
+  EXPECT_NE(screen.find("[exit 130]"), std::string::npos) << screen;
+}
+
 TEST_F(ConsoleLink, AGraphicsModeIsToldInOneLineAndTextFollowsBelow) {
   Pane pane(scratch_.path(), run_command("console_graphics"));
   pane.wait_for("[graphics mode 13h: KORVANEL_DOSBOX_WINDOW=1 shows it in a window]");

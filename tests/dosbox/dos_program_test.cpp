@@ -89,9 +89,11 @@ TEST(SessionProtocol, AnswerCountsOnlyWithTheRequestsNumberAndToken) {
     bool answer;
     bool started;
     int code;
+    bool broken = false;
   } cases[] = {
       {"\5"s + token + "\7\0"s, true, true, 7},
-      {"\5"s + token + "\0\1"s, true, true, 0},    // ended by Ctrl-C: DOS's exit type in the high byte
+      {"\5"s + token + "\0\1"s, true, true, 0, true},  // ended by Ctrl-C: DOS's exit type in the high byte
+      {"\5"s + token + "\3\3"s, true, true, 3},        // stayed resident: no break
       {"\5"s + token + "E\2\0"s, true, false, 2},  // file not found
       {"\5"s + forged_token + "\0\0"s, false, false, 0},  // written by the program itself
       {"\4"s + token + "\0\0"s, false, false, 0},         // an earlier request's
@@ -104,6 +106,7 @@ TEST(SessionProtocol, AnswerCountsOnlyWithTheRequestsNumberAndToken) {
     if (!answer) continue;
     EXPECT_EQ(answer->started, c.started);
     EXPECT_EQ(c.started ? answer->exit_code : answer->load_error, c.code);
+    EXPECT_EQ(answer->broken, c.broken);
   }
 }
 
