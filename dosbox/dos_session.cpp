@@ -226,7 +226,8 @@ bool DosSession::relay_console(const Request& request, const process::CommandStr
   // The server hands the end of the screen over in a file, written before the answer.
   const auto screen_tail = [&]() -> std::optional<std::string> {
     if (!parse_answer(mailbox.read(session_wire::kAnswerFile, 64), request)) return std::nullopt;
-    return mailbox.read(session_wire::kScreenTailFile, 16384);
+    return mailbox.read(session_wire::kScreenTailFile,
+                        session_wire::kScreenTailCountSize + session_wire::kMostScreenTail);
   };
   const RelayEnd relayed =
       emulator_->console()->relay(io, [&] { return emulator_->has_ended() || stop(); }, screen_tail);

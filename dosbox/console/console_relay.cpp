@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "dosbox/wire/session_wire.h"
+
 namespace dosbox {
 
 namespace {
@@ -180,13 +182,14 @@ std::optional<RelayEnd> ConsoleRelay::join_handed_over(const std::function<std::
   if (tail && !ended_ && !handed_) {
     handed_ = tail();
     handed_at_ = clock_.now();
-    if (handed_ && handed_->size() < 2) return lost();  // the server could not write it
+    if (handed_ && handed_->size() < session_wire::kScreenTailCountSize) return lost();  // the server could not write it
   }
   if (!handed_ || ended_) return std::nullopt;
   const auto carried = static_cast<std::uint16_t>(static_cast<unsigned char>((*handed_)[0]) |
                                                   static_cast<unsigned char>((*handed_)[1]) << 8);
   if (carried == state_.received) {
-    if (!take(std::string_view(*handed_).substr(2)) || !ended_) return RelayEnd{RelayEnd::Why::link_lost};
+    if (!take(std::string_view(*handed_).substr(session_wire::kScreenTailCountSize)) || !ended_)
+      return RelayEnd{RelayEnd::Why::link_lost};
   } else if (clock_.now() - handed_at_ > kHandedOverWait) {
     return lost();  // bytes the line lost: its messages cannot be told apart any more
   }
