@@ -183,7 +183,8 @@ run_tests() { # label folder log-name ctest-options...
 # The native build serves three stages: the plain one builds the driver and kcmd in it
 # before the tests are there, the full one the rest, and the aarch64 one its end-to-end
 # tests of the cross build's driver and kcmd (e2e_target_tests), from the same cases.
-native_options=(-DCMAKE_BUILD_TYPE=Release -DKORVANEL_E2E_TARGET_BUILD="$PWD/build-aarch64"
+# Every stage builds with KORVANEL_WERROR: a compiler warning fails the build step.
+native_options=(-DCMAKE_BUILD_TYPE=Release -DKORVANEL_WERROR=ON -DKORVANEL_E2E_TARGET_BUILD="$PWD/build-aarch64"
                 -DKORVANEL_E2E_EMULATOR="$(command -v qemu-aarch64 || echo qemu-aarch64)")
 
 stage_plain() {
@@ -207,7 +208,7 @@ stage_full() {
 # the whole of it would cost a sixth more compiling.
 stage_sanitize() {
   step configure cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-       -DKORVANEL_SANITIZE=ON -DKORVANEL_BENCH=OFF || return
+       -DKORVANEL_SANITIZE=ON -DKORVANEL_BENCH=OFF -DKORVANEL_WERROR=ON || return
   step build cmake --build build-sanitize -j"$jobs" || return
   run_tests tests build-sanitize tests.log --timeout 600
 }
@@ -217,7 +218,7 @@ aarch64_toolchain=$PWD/cmake/aarch64-linux-gnu.cmake
 
 stage_aarch64() {
   step 'configure (cross)' cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$aarch64_toolchain" \
-       -DCMAKE_BUILD_TYPE=Release -DKORVANEL_BENCH=OFF || return
+       -DCMAKE_BUILD_TYPE=Release -DKORVANEL_BENCH=OFF -DKORVANEL_WERROR=ON || return
   step 'build (cross)' cmake --build build-aarch64 -j"$jobs" || return
   # The tests under the emulator (the build's CMAKE_CROSSCOMPILING_EMULATOR), but for
   # the tiers that start programs (e2e, dosbox: cmake/test_tiers.cmake), which are left to
