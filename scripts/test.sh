@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite, stage by stage:
+# Installs the packages the stages named need (scripts/ensure-packages.sh), then builds
+# everything and runs the whole test suite, stage by stage:
 #   plain     the driver and kcmd as on a machine with a compiler and CMake alone
 #             (GoogleTest and Google Benchmark hidden), so that build keeps working;
 #   full      everything, in the same Release build (build/), and every test;
@@ -260,10 +261,14 @@ for stage in "${stages[@]}"; do
 done
 
 started=$SECONDS
-begin_stage 'packages: what the build and the tests need (scripts/ensure-packages.sh)' \
+# Only what the stages named need (the aarch64 toolchain and the arm64 architecture for
+# the aarch64 stage alone); apt-get's and dpkg's output goes to a log of its own, and
+# ensure-packages.sh's line per step is shown under this one.
+begin_stage "packages: what the stages ${stages[*]} need (scripts/ensure-packages.sh)" \
             packages build/packages.log
-step 'installed' scripts/ensure-packages.sh
-grep '^installing:' "$stage_log" | sed 's/^/  /'
+if step 'installed' env KORVANEL_PACKAGES_LOG="$PWD/build/apt.log" scripts/ensure-packages.sh "${stages[@]}"; then
+  grep -v -e '^\$ ' -e '^$' "$stage_log" | sed 's/^/    /'
+fi
 end_stage
 
 number=0
