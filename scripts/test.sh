@@ -228,8 +228,10 @@ stage_aarch64() {
   # without end under qemu 7.2 (seen here).
   run_tests 'unit tests (qemu)' build-aarch64 tests.log --timeout 300 -LE '^(e2e|dosbox)$'
   # The end-to-end tests in the native build, starting the aarch64 driver and kcmd
-  # through the emulator (built already when the full stage ran).
-  step 'configure (native)' cmake -S . -B build "${native_options[@]}" || return
+  # through the emulator (built already when the full stage ran). GoogleTest is found
+  # again, also after a plain stage hid it in the same folder.
+  step 'configure (native)' cmake -S . -B build "${native_options[@]}" \
+       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=OFF || return
   step 'build (e2e, native)' cmake --build build -j"$jobs" --target e2e_target_tests || return
   # Their programs under the emulator wait on the ones they start, natively, as well.
   test_jobs=$((jobs + 1)) KORVANEL_E2E_TARGET_TESTS=1 \
