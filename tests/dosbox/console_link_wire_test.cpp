@@ -20,7 +20,7 @@ std::vector<wire::Cell> cells(std::string_view text, unsigned char attribute = 0
 TEST(ConsoleLinkWire, MessagesComeWholeHoweverTheBytesAreCut) {
   const std::string bytes = "H\x01"s
                             "P\x03\x50\x19"s
-                            "R\x02\x0a\x07\x02hi\x1e\x01X\x17\x00"s  // "hi", "X" yellow on blue, fill 17h
+                            "R\x02\x09\x07\x02hi\x1e\x01X\x17\x00"s  // "hi", "X" yellow on blue, fill 17h
                             "?"s                                     // not a message: skipped
                             "S\x03"s
                             "C\x18\x04\x00"s

@@ -29,7 +29,8 @@ std::string rest_of(int fd) {
 
 // The end of a program's screen handed over another way joins the line's bytes at the
 // byte where the line stopped, also inside a message; one that counts bytes the line
-// never carried ends the relay as a lost link once two seconds have gone by.
+// never carried (the line lost step) is read afresh once the line has been quiet a
+// quarter of a second, the message begun on the line given up, and ends the program.
 TEST(ConsoleRelay, TheHandedOverEndFollowsTheLinesLastByte) {
   const struct {
     std::string tail;
@@ -37,7 +38,8 @@ TEST(ConsoleRelay, TheHandedOverEndFollowsTheLinesLastByte) {
     const char* output;
   } cases[] = {
       {"\x06\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::ended, "child"},
-      {"\x09\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::link_lost, ""},  // the part message never shows
+      {"\x09\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::ended, ""},  // the part message never shows
+      {"\x09\x00" "ld"s, RelayEnd::Why::link_lost, ""},  // read afresh, and no end in it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.why));
@@ -72,9 +74,9 @@ TEST(ConsoleRelay, TheHandedOverEndFollowsTheLinesLastByte) {
     ::close(line[1]);
     EXPECT_EQ(end.why, c.why);
     ASSERT_TRUE(handed_at);
-    if (c.why == RelayEnd::Why::link_lost) {
-      EXPECT_GT(clock.now() - *handed_at, 2s);
-      EXPECT_LE(clock.now() - *handed_at, 2s + 100ms);
+    if (c.output[0] == 0) {
+      EXPECT_GE(clock.now() - *handed_at, 250ms);
+      EXPECT_LE(clock.now() - *handed_at, 250ms + 100ms);
     }
     EXPECT_EQ(rest_of(output[0]), c.output);
     ::close(output[0]);
