@@ -166,8 +166,8 @@ std::optional<DriverMessage> driver_message(std::string_view m) {
   }
 }
 
-// Takes the whole messages off the front of `pending`, a byte that starts none, or a
-// message that is not one, skipped.
+// Takes the whole messages off the front of `pending`, a byte that starts none skipped,
+// a message that does not fit dropped.
 template <typename Message, typename Size, typename Read>
 void take_messages(std::string& pending, std::vector<Message>& messages, Size size_of, Read read) {
   std::size_t at = 0;
@@ -179,12 +179,8 @@ void take_messages(std::string& pending, std::vector<Message>& messages, Size si
       continue;
     }
     if (rest.size() < size) break;
-    std::optional<Message> message = read(rest.substr(0, size));
-    if (!message) {  // its first byte was none: the next may start one
-      ++at;
-      continue;
-    }
-    messages.push_back(std::move(*message));
+    // One that does not fit is dropped whole: its head said where the next one starts.
+    if (std::optional<Message> message = read(rest.substr(0, size))) messages.push_back(std::move(*message));
     at += size;
   }
   pending.erase(0, at);

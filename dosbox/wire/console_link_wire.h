@@ -9,8 +9,8 @@
 // The driver believes none of it: a DOS program can write any bytes to the UART itself.
 // The decoder keeps the screen the last begin or mode described and drops every message
 // that does not fit it (a row below its last, more cells than its columns, a run cut
-// short, a handle but 1 or 2, ...); a dropped message's first byte is skipped, as any
-// byte that starts no message, so that the next one is found again.
+// short, a handle but 1 or 2, ...), whole, as its head sizes it; a byte that starts no
+// message is skipped alone, so that the next one is found again.
 //
 // Program to driver:
 //   'H' version                   resident now

@@ -216,6 +216,54 @@ TEST(TerminalPainter, AGraphicsModeIsToldOnceInALine) {
   EXPECT_NE(run.terminal.lines[2].find("KORVANEL_DOSBOX_WINDOW=1"), std::string::npos);
 }
 
+// Scrolls of more than a screen between two frames (a program's own messages: the
+// resident side sends at most one a frame) cost the terminal at most a screen of lines.
+TEST(TerminalPainter, ScrollsBetweenFramesMoveAtMostAScreenDown) {
+  PaintedRun run(25);
+  run.row(0, "first");
+  run.frame();
+  for (int i = 0; i < 1000; ++i) run.scroll(255);
+  run.row(0, "after");
+  const std::string bytes = run.painter.frame(run.screen);
+  EXPECT_LE(std::count(bytes.begin(), bytes.end(), '\n'), wire::kMostRows + 1);
+  run.terminal.write(bytes);
+  EXPECT_EQ(run.terminal.lines[1], "first");
+  EXPECT_EQ(run.terminal.lines.back(), "after");
+}
+
+// After a stop (the shell's lines) or a resize, the whole screen is painted again below.
+TEST(TerminalPainter, ARedrawPaintsTheWholeScreenAgainBelow) {
+  PaintedRun run(30);
+  run.row(0, "TITLE");
+  run.row(2, "menu");
+  run.cursor(2, 4);
+  run.frame();
+  run.terminal.write("\r\n[1]+ Stopped\r\n$ fg");
+  const std::size_t before = run.terminal.lines.size();
+  run.terminal.write(run.painter.redraw(run.screen));
+  ASSERT_EQ(run.terminal.lines.size(), before + 3);
+  EXPECT_EQ(run.terminal.lines[before], "TITLE");
+  EXPECT_EQ(run.terminal.lines[before + 2], "menu");
+  EXPECT_EQ(run.terminal.line(), static_cast<int>(before) + 2);
+  EXPECT_EQ(run.terminal.column(), 4);
+}
+
+// Bytes a program wrote, for a terminal: what DOS's console does with a few controls,
+// every other byte as the PC shows it.
+TEST(DosConsoleText, ControlsAsDosShowsThemAndNoSequenceReachesTheTerminal) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"line\r\n", "line\r\n"},
+      {"a\tb\bc\a", "a\tb\bc\a"},
+      {"\x1b]52;c;SGk=\x07", "\u2190]52;c;SGk=\a"},  // OSC 52: the BEL that ends it still rings
+      {"\x1b[6n\x9b" "2J", "\u2190[6n\u00a2" "2J"},  // CSI, and C1's CSI, as characters
+      {std::string("\x00\x1a\x7f\xff", 4), "\u0020\u2192\u2302\u00a0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos_console_text(c.bytes), c.shown) << testing::PrintToString(c.bytes);
+}
+
 TEST(ConsoleLineEnds, CrLfIsANewLineAlsoAcrossPieces) {
   const struct {
     std::vector<std::string> pieces;
