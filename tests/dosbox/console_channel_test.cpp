@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <fstream>
 #include <iterator>
 
@@ -326,6 +327,26 @@ TEST(KeyDecoder, PipedLineEndsAreEnter) {
   EXPECT_EQ(key_for_input_byte('\n'), (PcKey{0x1C, 0x0D}));
   EXPECT_EQ(key_for_input_byte('\r'), (PcKey{0x1C, 0x0D}));
   EXPECT_EQ(key_for_input_byte('y'), (PcKey{0x15, 'y'}));
+}
+
+// The user's configuration takes COM1 from the link only with a serial1 in [serial], as
+// DOSBox reads it: sections and names in any case, blanks around, comments skipped.
+TEST(SerialPortTaken, ASerial1InTheSerialSectionOnly) {
+  const struct {
+    const char* configuration;
+    std::optional<std::string> taken;
+  } cases[] = {
+      {"[serial]\nserial1=dummy\n", "KORVANEL_DOSBOX_CONF sets serial1 (line 2)"},
+      {"[cpu]\ncycles=max\n\n [ SERIAL ] \r\n\tSerial1 = disabled\r\n", "KORVANEL_DOSBOX_CONF sets serial1 (line 5)"},
+      {"[serial]\n# serial1=dummy\nserial2=dummy\n", std::nullopt},
+      {"[dosbox]\nserial1=dummy\n", std::nullopt},  // no setting of that section
+      {"[serial]\nserial1\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::istringstream configuration(c.configuration);
+    EXPECT_EQ(serial_port_taken(configuration), c.taken) << c.configuration;
+  }
 }
 
 TEST(ConsoleChannel, ListensOnTheLoopbackAddressOnly) {

@@ -408,4 +408,48 @@ TEST_F(ConsoleLink, AProgramForgingTheLinksMessagesReachesTheTerminalOnlyAsAScre
   EXPECT_LT(std::stol(screen.substr(peak + 6)), 32L * 1024) << "kB, the driver's own peak";
 }
 
+// A console link that cannot come up is said at once, in one line with its cause, and
+// the program runs as with a pipe: its output all there, no wait for a connection that
+// never comes.
+TEST_F(ConsoleLink, ALinkThatCannotComeUpIsSaidAtOnceAndTheProgramRunsAsPiped) {
+  fs::copy_file(program("console_streams"), scratch_.path() / "STREAMS.COM");
+  const fs::path folder = scratch_.path();
+  std::ofstream(folder / "serial.conf") << "# the user's own\n[Serial]\n  Serial1 = dummy\n";
+  std::ofstream(folder / "wrapper") << "#!/bin/sh\ndosbox \"$@\"\n";
+  fs::permissions(folder / "wrapper", fs::perms::owner_all);
+  const bool namespaces = std::system("unshare -n true > /dev/null 2>&1") == 0;
+  const struct {
+    std::string before;  // the command's start
+    const char* cause;
+  } cases[] = {
+      {"KORVANEL_DOSBOX_CONF=" + shell_quoted((folder / "serial.conf").string()) + " ",
+       "KORVANEL_DOSBOX_CONF sets serial1 (line 3)"},
+      {"KORVANEL_DOSBOX=" + shell_quoted((folder / "wrapper").string()) + " ",
+       "(a KORVANEL_DOSBOX wrapper that does not exec DOSBox)"},
+      {namespaces ? "unshare -n " : "", "no loopback network (connect on 127.0.0.1: "},  // its interface down
+  };
+  for (const auto& c : cases) {
+    if (c.before.empty()) {
+      std::printf("skipped: no network namespace of its own (unshare -n) for the case of no loopback\n");
+      continue;
+    }
+    const Clock::time_point started = Clock::now();
+    const Pane pane(folder, "cd " + shell_quoted(folder.string()) + " && TMPDIR=" + shell_quoted(folder.string()) +
+                                " " + c.before + shell_quoted(KCMD_BINARY) + " /c STREAMS");
+    const std::string screen = pane.wait_for("[exit ", std::chrono::seconds(20));
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const std::string line = "DOSBox's screen cannot be shown in this terminal: ";
+    const std::size_t said = screen.find(line);
+    EXPECT_NE(said, std::string::npos) << screen;
+    EXPECT_EQ(screen.find(line, said + 1), std::string::npos) << "said once\n" << screen;
+    std::string joined = screen;  // the pane wraps the long line
+    std::erase(joined, '\n');
+    EXPECT_NE(joined.find(c.cause), std::string::npos) << screen;
+    EXPECT_NE(screen.find("1 out\n2 err\n3 out\n4 err\n5 by 09h\n[exit 0]"), std::string::npos) << screen;
+    // The emulator's start and the program: well under the five seconds a connection
+    // was once waited for.
+    EXPECT_LT(seconds, 4.0) << c.cause;
+  }
+}
+
 }  // namespace
