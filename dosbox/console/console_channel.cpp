@@ -54,7 +54,8 @@ std::optional<std::string> serial_port_taken(std::istream& configuration) {
 }
 
 std::string console_link_off(std::string_view cause) {
-  return "DOSBox's screen cannot be shown in this terminal: " + std::string(cause) + "; DOS programs run as with a pipe\n";
+  return "DOSBox's screen cannot be shown in this terminal: " + std::string(cause) +
+         "; DOS programs run as with a pipe\n";
 }
 
 std::optional<ConsoleChannel> ConsoleChannel::listen(std::string* why) {

@@ -400,7 +400,8 @@ TEST_F(ConsoleLink, AProgramForgingTheLinksMessagesReachesTheTerminalOnlyAsAScre
   EXPECT_NE(sent.find("\u2190]52;c;Rk9SR0VE\u2022\u2190]0;T\u2022\u2190[2J"), std::string::npos);
   const std::size_t foreign = first_foreign_byte(sent);
   EXPECT_EQ(foreign, std::string::npos)
-      << "at byte " << foreign << ": " << testing::PrintToString(sent.substr(foreign == std::string::npos ? 0 : foreign, 40));
+      << "at byte " << foreign << ": "
+      << testing::PrintToString(sent.substr(foreign == std::string::npos ? 0 : foreign, 40));
   // 8,000 scrolls of 255 rows: at most a screen each frame, not 255 rows each.
   EXPECT_LT(sent.size(), 256u * 1024) << "bytes sent to the terminal";
   const std::size_t peak = screen.find("[peak ");
@@ -450,6 +451,66 @@ TEST_F(ConsoleLink, ALinkThatCannotComeUpIsSaidAtOnceAndTheProgramRunsAsPiped) {
     // was once waited for.
     EXPECT_LT(seconds, 4.0) << c.cause;
   }
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Stopped and continued (a shell's Ctrl-Z and fg, which put the terminal's own modes
+// back meanwhile), the terminal is raw again and the screen painted anew below what the
+// shell wrote; a resize paints it again at the new size; keys then reach the program.
+TEST_F(ConsoleLink, AfterAStopAndAResizeTheTerminalIsRawAndTheScreenPaintedAgain) {
+  fs::copy_file(program("console_ask"), scratch_.path() / "ASK.COM");
+  const fs::path pid_file = scratch_.path() / "kcmd.pid";
+  const std::string folder = shell_quoted(scratch_.path().string());
+  std::ofstream(scratch_.path() / "run.sh") << "cd " << folder << " && echo $$ > kcmd.pid && TMPDIR=" << folder
+                                            << " exec " << shell_quoted(KCMD_BINARY) << " /c ASK\n";
+  const Pane pane(scratch_.path(), "sh " + shell_quoted((scratch_.path() / "run.sh").string()));
+  pane.wait_for("What is your name?");
+  const std::string pid = read_all(pid_file);
+  ASSERT_FALSE(pid.empty());
+  const fs::path modes = scratch_.path() / "modes.txt";
+  const std::string tty = "$(tmux -S " + shell_quoted((scratch_.path() / "tmux.sock").string()) +
+                          " display -p -t t '#{pane_tty}')";
+  const auto terminal_modes = [&] {
+    EXPECT_EQ(std::system(("stty -F " + tty + " -a > " + shell_quoted(modes.string())).c_str()), 0);
+    return read_all(modes);
+  };
+  ASSERT_NE(terminal_modes().find("-icanon"), std::string::npos) << "raw while the program has the terminal";
+
+  ASSERT_EQ(std::system(("kill -STOP " + pid).c_str()), 0);
+  ASSERT_EQ(std::system(("stty -F " + tty + " sane").c_str()), 0);  // as a shell does at a stop
+  ASSERT_EQ(std::system(("printf '\\r\\n[1]+ Stopped\\r\\n' > " + tty).c_str()), 0);
+  ASSERT_EQ(std::system(("kill -CONT " + pid).c_str()), 0);
+  std::string screen;
+  for (int i = 0; i < 200 && count_of(screen, "What is your name?") < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    screen = pane.screen();
+  }
+  EXPECT_EQ(count_of(screen, "What is your name?"), 2u) << screen;
+  EXPECT_LT(screen.find("[1]+ Stopped"), screen.rfind("What is your name?")) << screen;
+  const std::string raw_again = terminal_modes();
+  EXPECT_NE(raw_again.find("-icanon"), std::string::npos) << raw_again;
+  EXPECT_NE(raw_again.find("-echo "), std::string::npos) << raw_again;
+
+  EXPECT_EQ(std::system(("tmux -S " + shell_quoted((scratch_.path() / "tmux.sock").string()) +
+                         " -f /dev/null resize-window -t t -x 70 -y 20").c_str()),
+            0);
+  for (int i = 0; i < 200 && count_of(screen, "What is your name?") < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    screen = pane.screen();
+  }
+  EXPECT_EQ(count_of(screen, "What is your name?"), 3u) << screen;
+
+  pane.keys("Bob Enter");
+  pane.wait_for("And again:");
+  pane.keys("x Enter");
+  screen = pane.wait_for("[exit ");
+  EXPECT_NE(screen.find("What is your name? Bob\nHello, Bob!\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("[exit 0]"), std::string::npos) << screen;
 }
 
 }  // namespace
