@@ -72,7 +72,10 @@ uart_out:
 %%end:
 %endmacro
 
-flood_frames    equ 200
+%ifndef FLOOD_FRAMES
+%define FLOOD_FRAMES 200                ; of 40 scrolls each: 16 KB
+%endif
+flood_frames    equ FLOOD_FRAMES
 flood_scrolls   equ 40
 
 forged:

@@ -83,5 +83,44 @@ TEST(ConsoleRelay, TheHandedOverEndFollowsTheLinesLastByte) {
   }
 }
 
+// When the end is handed over, the line carries none: an end there is a program's own
+// and the relay goes on to the real one; what the line brings before the program's
+// begin is a former program's and shows nowhere.
+TEST(ConsoleRelay, OnlyTheHandedOverEndEndsAndNothingBeforeTheBeginShows) {
+  int line[2], output[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+  ASSERT_EQ(::pipe(output), 0);
+  const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  LoopbackConnection link(line[0]);
+  const std::string carried = "O\x01\x04" "late"s      // before the begin
+                              "P\x03\x50\x19"s
+                              "O\x01\x03" "one"s
+                              "X\x07\x00\x00"s           // the program's own end
+                              "O\x01\x03" "two"s;
+  ASSERT_EQ(::write(line[1], carried.data(), carried.size()), static_cast<ssize_t>(carried.size()));
+  testing::ManualClock clock;
+  const auto started = clock.now();
+  ConsoleLinkState state;
+  const RelayIo io{no_input, false, output[1], false, output[1]};
+  const RelayEnd end = ConsoleRelay(link, state, io, clock)
+                           .run(
+                               [&] {
+                                 clock.advance(10ms);
+                                 return clock.now() - started > 10s;
+                               },
+                               [&]() -> std::optional<std::string> {
+                                 if (clock.now() - started < 50ms) return std::nullopt;
+                                 const auto count = static_cast<char>(carried.size());
+                                 return std::string{count, '\0'} + "O\x01\x05" "three" "X\x03\x00\x00"s;
+                               });
+  ::close(output[1]);
+  ::close(no_input);
+  ::close(line[1]);
+  EXPECT_EQ(end.why, RelayEnd::Why::ended);
+  EXPECT_EQ(end.exit_word, 3);
+  EXPECT_EQ(rest_of(output[0]), "onetwothree");
+  ::close(output[0]);
+}
+
 }  // namespace
 }  // namespace dosbox
