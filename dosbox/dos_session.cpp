@@ -199,10 +199,10 @@ DosSession::Ran DosSession::run_program(const Request& request, const process::C
   {
     process::CountedConsoleInterrupts counted;
     process::ChildRun run;  // SIGTERM and SIGHUP go on to the emulator
-    run.started(emulator_->pid());
+    run.started(emulator_->pid(), emulator_->leads_process_group());
     if (request.console_link)
       ran.broken = relay_console(request, streams, [&] { return run.signal_passed_on() != 0 || counted.count() > 1; });
-    ran.end = program_run.wait([&counted] { return counted.count(); });
+    ran.end = program_run.wait([&counted] { return counted.count(); }, [&run] { return run.signal_passed_on() != 0; });
     if (const int sig = run.stop_passing_on(); sig != 0) {
       // Ended by SIGTERM or SIGHUP: the emulator and this process end, nothing else runs.
       emulator_->end_at_once();

@@ -1,5 +1,6 @@
 #include "dosbox/session/owned_emulator.h"
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -123,20 +124,25 @@ bool OwnedEmulator::launch(const EmulatorSettings& settings, std::string& why) {
     command.error_fd = streams.messages();
     command.environment = &environment;
     command.dies_with_parent = true;
+    // KORVANEL_DOSBOX may be a script that starts the emulator without exec: all it
+    // starts is in the group, and ends with it.
+    command.own_process_group = true;
     // Whatever the emulator leaves in its own folder (a core dump) stays in the private one.
     command.working_directory = (root / "home").string();
+    // A SIGTERM or SIGHUP at any moment from the start on (at a prompt too, or while
+    // the emulator connects the console link) takes the emulator and the folder with it:
+    // held back until the emulator is on the termination list.
+    const process::TerminationSignalsHeld held;
     child_ = process::Child::start(command);
     if (!child_) {
       why = "DOSBox (" + *settings.emulator + ") cannot be started: " + std::strerror(errno);
       return false;
     }
+    ends_with_this_process_.emplace(child_->pid(), root.string(), child_->leads_process_group());
   }
   if (console_ && !console_->accept(kConsoleConnectWait, child_->pid())) console_.reset();
   // For whoever borrows the session (borrowed_emulator.h).
   write_whole_file(root / "session", std::to_string(child_->pid()) + "\n" + working_directory().string() + "\n");
-  // A SIGTERM or SIGHUP at any moment (at a prompt too) takes the emulator and the
-  // folder with it.
-  ends_with_this_process_.emplace(child_->pid(), root.string());
   return true;
 }
 
@@ -159,7 +165,9 @@ void OwnedEmulator::quit() {
   child_.reset();
 }
 
-void OwnedEmulator::kill() { kill_at_once(pid()); }
+void OwnedEmulator::kill() {
+  if (child_) child_->signal(SIGKILL);
+}
 
 bool OwnedEmulator::runs() {
   if (child_ && child_->has_ended()) {

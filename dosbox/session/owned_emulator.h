@@ -31,6 +31,7 @@ class OwnedEmulator final : public Emulator {
   ~OwnedEmulator() override;
 
   pid_t pid() const override { return child_ ? child_->pid() : 0; }
+  bool leads_process_group() const override { return child_ && child_->leads_process_group(); }
   bool has_ended() override { return !child_ || child_->has_ended(); }
   // Not collected here: the run that kills it sees it end, and finish() how.
   void kill() override;
