@@ -96,8 +96,8 @@ class DosSession {
   bool post_request(const std::string& bytes, std::string& why);
   struct Ran;
   Ran run_program(const Request& request, const process::CommandStreams& streams);
-  bool relay_console(const Request& request, const process::CommandStreams& streams,
-                     const std::function<bool()>& stop);
+  void relay_console(const Request& request, const process::CommandStreams& streams,
+                     const std::function<bool()>& stop, Ran& ran);
   int report(const Ran& ran, std::string_view command_word, const process::CommandStreams& streams,
              std::string* not_run);
   int emulator_failure(const std::string& why, int status, std::string_view command_word,

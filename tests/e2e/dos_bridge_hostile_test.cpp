@@ -30,6 +30,7 @@
 
 #include "tests/e2e/driver_fixture.h"
 #include "tests/support/dos_package.h"
+#include "tests/support/tmux.h"
 
 namespace e2e {
 namespace {
@@ -343,6 +344,71 @@ TEST(HostileEmulator, EmulatorOfADriverKilledOutrightEndsAndItsFolderGoes) {
   expect_nothing_left_behind(package, path_folder);
 }
 
+// KORVANEL_DOSBOX as a script that starts the emulator without exec, as a user's
+// wrapper may: the emulator is then the script's child, not the driver's.
+fs::path wrapper_of(const Package& package, const fs::path& emulator) {
+  const fs::path script = package.scratch("dosbox-wrapper");
+  write_file(script, "#!/bin/sh\n'" + emulator.string() + "' \"$@\"\necho wrapper: $? >&2\n");
+  fs::permissions(script, fs::perms(0755));
+  return script;
+}
+
+// A SIGTERM at any moment of the emulator's start or first program ends the driver
+// within a few seconds, even when the emulator takes no notice of it (DOSBox caught at
+// its start may hang on a lock of its own): what a service manager or `timeout` sends
+// must end the driver. Also behind a wrapper script, whose emulator goes too. The runs
+// go side by side, each the driver's own.
+TEST(HostileEmulator, SigtermAtAnyMomentOfTheStartEndsTheDriverWithinAFewSeconds) {
+  struct Attempt {
+    std::chrono::milliseconds delay;
+    bool wrapped;
+    std::unique_ptr<Package> package;
+    fs::path emulator;
+    TreeSnapshot path_folder;
+    RunResult result;
+    std::chrono::steady_clock::duration after_signal{};
+  };
+  std::vector<Attempt> attempts;
+  for (const bool wrapped : {false, true}) {
+    for (const int ms : {0, 2, 5, 10, 20, 40, 80, 160, 320}) {
+      auto package = std::make_unique<Package>(kTinyDosProgram);
+      // Written before any run starts: a script open for writing in one thread while
+      // another forks could not be started ("Text file busy").
+      const fs::path emulator = wrapped ? wrapper_of(*package, dosbox_standin_binary()) : dosbox_standin_binary();
+      attempts.push_back(Attempt{std::chrono::milliseconds(ms), wrapped, std::move(package), emulator});
+    }
+  }
+  std::vector<std::thread> runs;
+  for (Attempt& attempt : attempts) {
+    runs.emplace_back([&attempt] {
+      Package& package = *attempt.package;
+      RunOptions options = package.options("0\n");
+      options.env["KORVANEL_DOSBOX"] = attempt.emulator.string();
+      options.env["DOSBOX_STANDIN_MODE"] = "deaf-hang";
+      options.timeout = 30s;
+      attempt.path_folder = snapshot_tree(package.bin());
+      const auto started = std::chrono::steady_clock::now();
+      std::optional<std::chrono::steady_clock::time_point> sent;
+      options.while_running = [&](pid_t driver) {
+        if (std::chrono::steady_clock::now() - started < attempt.delay) return false;
+        sent = std::chrono::steady_clock::now();
+        ::kill(driver, SIGTERM);
+        return true;
+      };
+      attempt.result = run(options);
+      if (sent) attempt.after_signal = std::chrono::steady_clock::now() - *sent;
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  for (const Attempt& attempt : attempts) {
+    SCOPED_TRACE(std::to_string(attempt.delay.count()) + " ms" + (attempt.wrapped ? ", behind a wrapper" : ""));
+    EXPECT_FALSE(attempt.result.timed_out) << attempt.result;
+    EXPECT_EQ(attempt.result.signal, SIGTERM) << attempt.result;
+    EXPECT_LT(attempt.after_signal, 6s) << "the driver outlived the SIGTERM";
+    expect_nothing_left_behind(*attempt.package, attempt.path_folder);
+  }
+}
+
 // With few file descriptors a program may not run, but it is said so, one line each,
 // and nothing of the bridge is left behind. (Below 6 the driver's own files may find no
 // descriptor either, depending on what the test runner leaves open.)
@@ -512,6 +578,92 @@ TEST(DosBridgeHostile, ProgramsAndSettingsReachNothingButTheirOwn) {
       EXPECT_NE(read_file(package.trace()).find(row.trace), std::string::npos) << read_file(package.trace());
     }
     expect_nothing_left_behind(package, path_folder);
+  }
+}
+
+// The same with DOSBox itself: SIGTERM at moments across its start (it reads its
+// configuration, connects nothing here, starts the server, runs the first program, which
+// waits for ever), every second time behind a wrapper script. Each run ends by the
+// signal within a few seconds, and leaves no emulator and no folder. One run at a time:
+// the emulator's start is what is timed.
+TEST(DosBridgeHostile, SigtermAtAnyMomentOfTheStartEndsTheDriverWithinAFewSeconds) {
+  if (const std::string missing = missing_for_dos_runs(kDosStandinCom != nullptr); !missing.empty()) GTEST_SKIP() << missing;
+  std::optional<fs::path> dosbox;
+  for (std::string_view path = std::getenv("PATH"); !dosbox && !path.empty();) {
+    const std::size_t colon = path.find(':');
+    const fs::path candidate = fs::path(std::string(path.substr(0, colon))) / "dosbox";
+    if (::access(candidate.c_str(), X_OK) == 0) dosbox = candidate;
+    path.remove_prefix(colon == std::string_view::npos ? path.size() : colon + 1);
+  }
+  ASSERT_TRUE(dosbox.has_value()) << "no dosbox along PATH";
+  for (int step = 0; step <= 16; ++step) {
+    const auto delay = std::chrono::milliseconds(step * 75);
+    const bool wrapped = step % 2 == 1;
+    SCOPED_TRACE(std::to_string(delay.count()) + " ms" + (wrapped ? ", behind a wrapper" : ""));
+    Package package(read_file(kDosStandinCom));
+    write_scenario(package.work(), "TIVOR.EXE * hang\n");
+    RunOptions options = package.options("0\n");
+    options.env["KORVANEL_DOSBOX"] = wrapped ? wrapper_of(package, *dosbox).string() : dosbox->string();
+    options.timeout = 30s;
+    const TreeSnapshot path_folder = snapshot_tree(package.bin());
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> sent;
+    options.while_running = [&](pid_t driver) {
+      if (std::chrono::steady_clock::now() - started < delay) return false;
+      sent = std::chrono::steady_clock::now();
+      ::kill(driver, SIGTERM);
+      return true;
+    };
+    const RunResult result = run(options);
+    ASSERT_TRUE(sent.has_value()) << result;
+    EXPECT_FALSE(result.timed_out) << result;
+    EXPECT_EQ(result.signal, SIGTERM) << result;
+    EXPECT_LT(std::chrono::steady_clock::now() - *sent, 6s) << "the driver outlived the SIGTERM";
+    expect_nothing_left_behind(package, path_folder);
+  }
+}
+
+// An emulator that ends by itself (here at an `exit` in the user's [autoexec], before
+// the bridge's own commands) is reported as what it is, with its messages, in a terminal
+// (where the console link, closed as DOSBox ends, is not taken for a link that broke) as
+// piped; kcmd then ends with 1, a program it could not run, never by a signal.
+TEST(DosBridgeHostile, AnEmulatorThatEndsByItselfIsReportedSoInATerminalAsPiped) {
+  if (const std::string missing = missing_for_dos_runs(kDosStandinCom != nullptr); !missing.empty()) GTEST_SKIP() << missing;
+  if (Tmux::binary().empty()) GTEST_SKIP() << "tmux is not installed";
+  const std::string report = "Cannot execute TIVOR.EXE: DOSBox ended with status 0 before the program did; its messages follow\n";
+  for (const bool in_terminal : {true, false}) {
+    SCOPED_TRACE(in_terminal ? "in a terminal" : "piped");
+    Package package(read_file(kDosStandinCom));
+    write_file(package.work() / "TIVOR.EXE", read_file(kDosStandinCom));
+    write_file(package.scratch("user.conf"), "[autoexec]\nexit\n");
+    RunOptions options = package.options("");
+    options.program = kcmd_binary();
+    options.args = {"/c", "TIVOR.EXE"};
+    options.env["KORVANEL_DOSBOX_CONF"] = package.scratch("user.conf").string();
+    std::string err;
+    std::string status;
+    if (in_terminal) {
+      std::string unset, set;  // env takes its -u options before the settings
+      for (const auto& [name, value] : options.env) (value ? set : unset) += value ? name + "=" + quoted(*value) + " " : "-u " + name + " ";
+      const std::string settings = unset + set;
+      Tmux terminal(package.scratch(""));
+      const fs::path err_file = package.scratch("err.txt");
+      const std::string command = "cd " + quoted(package.work().string()) + " && env " + settings +
+                                  quoted(kcmd_binary().string()) + " /c TIVOR.EXE 2>" + quoted(err_file.string()) +
+                                  "; echo \"[exit $?]\"; sleep 60";
+      ASSERT_EQ(terminal.command({"new-session", "-d", "-s", "t", "-x", "80", "-y", "25", command}).exit_code, 0);
+      const std::string screen = terminal.wait_for("[exit ");
+      status = screen.substr(screen.find("[exit "), screen.find(']', screen.find("[exit ")) - screen.find("[exit ") + 1);
+      err = read_file(err_file);
+    } else {
+      const RunResult result = run(options);
+      EXPECT_TRUE(result.exited()) << result;
+      status = "[exit " + std::to_string(result.exit_code) + "]";
+      err = result.err;
+    }
+    EXPECT_EQ(status, "[exit 1]");
+    EXPECT_TRUE(err.starts_with(report)) << visible(err);
+    EXPECT_NE(err.find("DOSBox version"), std::string::npos) << "its messages do not follow:\n" << visible(err);
   }
 }
 
