@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "dosbox/session/program_placement.h"
 #include "dosbox/session/program_run.h"
 #include "dosbox/session/session_files.h"
+#include "dosbox/session/user_configuration.h"
 #include "dosfs/dos_names.h"
 #include "dosfs/file_identity.h"
 #include "process/console_signals.h"
@@ -108,8 +110,11 @@ std::optional<DosSession::Refusal> DosSession::check_program(const fs::path& pro
   const auto refusal = [&](const std::string& why) { return Refusal{cannot_run(command_word, why), why}; };
   if (const std::string& user_file = settings_.user_configuration; !user_file.empty()) {
     if (!is_readable_regular_file(user_file)) return refusal("KORVANEL_DOSBOX_CONF (" + user_file + ") cannot be read");
-    if (const auto conflict = configuration_conflict(read_small_file(user_file, 1 << 20)))
-      return refusal("KORVANEL_DOSBOX_CONF (" + user_file + ") " + *conflict);
+    // Read whole, a line at a time, and through a link, as DOSBox reads it.
+    std::ifstream in(user_file, std::ios::binary);
+    UserConfigurationCheck check;
+    for (std::string line; !check.conflict() && std::getline(in, line);) check.take(line);
+    if (const auto& conflict = check.conflict()) return refusal("KORVANEL_DOSBOX_CONF (" + user_file + ") " + *conflict);
   }
   const std::string name = program_file.filename().string();
   if (!dosfs::is_dos_name(name)) return refusal("DOS cannot name " + name);

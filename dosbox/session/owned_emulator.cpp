@@ -52,9 +52,13 @@ std::vector<std::string> emulator_arguments(const EmulatorSettings& settings, co
     argv.push_back(settings.user_configuration);
   }
   // After the user's own [autoexec]; the batch file ends the emulator, and the last exit
-  // does when the batch file could not be reached.
-  for (const std::string& command : {"mount c " + (root / "c").string(), "mount y " + (root / "y").string(),
-                                     std::string("call y:\\run.bat"), std::string("exit")}) {
+  // does when the batch file could not be reached. Whatever that [autoexec] mounted as
+  // C: or Y: in a way the check of the user's configuration did not see (a copy of
+  // MOUNT.COM under another name, a variable set under a condition) is unmounted first,
+  // so that the drives are the bridge's whatever it did (D: is, in the start batch).
+  for (const std::string& command :
+       {std::string("mount -u c >NUL"), "mount c " + (root / "c").string(), std::string("mount -u y >NUL"),
+        "mount y " + (root / "y").string(), std::string("call y:\\run.bat"), std::string("exit")}) {
     argv.emplace_back("-c");
     argv.push_back(command);
   }

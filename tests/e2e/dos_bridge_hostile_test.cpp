@@ -360,8 +360,8 @@ fs::path wrapper_of(const Package& package, const fs::path& emulator) {
 // go side by side, each the driver's own.
 TEST(HostileEmulator, SigtermAtAnyMomentOfTheStartEndsTheDriverWithinAFewSeconds) {
   struct Attempt {
-    std::chrono::milliseconds delay;
-    bool wrapped;
+    std::chrono::milliseconds delay{};
+    bool wrapped = false;
     std::unique_ptr<Package> package;
     fs::path emulator;
     TreeSnapshot path_folder;
@@ -375,7 +375,11 @@ TEST(HostileEmulator, SigtermAtAnyMomentOfTheStartEndsTheDriverWithinAFewSeconds
       // Written before any run starts: a script open for writing in one thread while
       // another forks could not be started ("Text file busy").
       const fs::path emulator = wrapped ? wrapper_of(*package, dosbox_standin_binary()) : dosbox_standin_binary();
-      attempts.push_back(Attempt{std::chrono::milliseconds(ms), wrapped, std::move(package), emulator});
+      Attempt& attempt = attempts.emplace_back();
+      attempt.delay = std::chrono::milliseconds(ms);
+      attempt.wrapped = wrapped;
+      attempt.package = std::move(package);
+      attempt.emulator = emulator;
     }
   }
   std::vector<std::thread> runs;
@@ -407,6 +411,33 @@ TEST(HostileEmulator, SigtermAtAnyMomentOfTheStartEndsTheDriverWithinAFewSeconds
     EXPECT_LT(attempt.after_signal, 6s) << "the driver outlived the SIGTERM";
     expect_nothing_left_behind(*attempt.package, attempt.path_folder);
   }
+}
+
+// KORVANEL_DOSBOX_CONF is read as DOSBox reads it: whole, through a link. A mount of C:
+// two MiB into a linked file is found and named, and no emulator is started for it.
+TEST(HostileEmulator, AMountDeepInALinkedUserConfigurationIsRefused) {
+  Package package(kTinyDosProgram);
+  std::string text = "[autoexec]\n";
+  int lines = 1;
+  for (; text.size() < (2u << 20); ++lines) text += "rem nothing to see here, for two MiB\n";
+  text += "z:mount \"c\" /tmp\n";
+  write_file(package.scratch("real.conf"), text);
+  fs::create_symlink(package.scratch("real.conf"), package.scratch("user.conf"));
+  RunOptions options = package.options("0\n");
+  options.env["KORVANEL_DOSBOX"] = dosbox_standin_binary().string();
+  options.env["KORVANEL_DOSBOX_CONF"] = package.scratch("user.conf").string();
+  const TreeSnapshot path_folder = snapshot_tree(package.bin());
+  const RunResult result = run(options);
+  EXPECT_TRUE(result.exited()) << result;
+  EXPECT_EQ(result.exit_code, 0) << result;
+  std::string err;
+  for (const char* program : {"TIVOR.EXE", "MELDOR.EXE"})
+    err += "Cannot execute " + std::string(program) + " under DOSBox: KORVANEL_DOSBOX_CONF (" +
+           package.scratch("user.conf").string() + ") line " + std::to_string(lines + 1) +
+           " (z:mount \"c\" /tmp) mounts C:, which the bridge keeps for the working directory\n";
+  EXPECT_EQ(visible(result.err), visible(err));
+  EXPECT_FALSE(package.recorded("start")) << "an emulator was started";
+  expect_nothing_left_behind(package, path_folder);
 }
 
 // With few file descriptors a program may not run, but it is said so, one line each,
@@ -534,6 +565,19 @@ TEST(DosBridgeHostile, ProgramsAndSettingsReachNothingButTheirOwn) {
          return err;
        },
        {}, "TIVOR.EXE, a DOS program, not run: KORVANEL_DOSBOX_CONF ("},
+      // A mount no reading of the lines can see (DOSBox's MOUNT.COM copied under another
+      // name) is undone before the bridge mounts its drives: the programs run on the
+      // working directory all the same, and the copy's folder is left as it was.
+      {"KORVANEL_DOSBOX_CONF mounts C: and Y: with a copy of MOUNT.COM", "",
+       [](Package& package, RunOptions& options) {
+         fs::create_directories(package.scratch("other"));
+         write_file(package.scratch("user.conf"), "[autoexec]\nmount e " + package.scratch("other").string() +
+                                                     "\ncopy z:\\mount.com e:\\m.com\ne:\\m c " +
+                                                     package.scratch("other").string() + "\ne:\\m y " +
+                                                     package.scratch("other").string() + "\n");
+         options.env["KORVANEL_DOSBOX_CONF"] = package.scratch("user.conf").string();
+       },
+       just(""), both, ""},
       // DOSBox's own messages follow each line; only the bridge's lines are compared.
       {"KORVANEL_DOSBOX_CONF ends the emulator at once", "", conf("[autoexec]\nexit\n"),
        just(emulator_failed("TIVOR.EXE", exited, "") + emulator_failed("MELDOR.EXE", exited, "")), {},
