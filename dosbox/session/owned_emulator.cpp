@@ -165,8 +165,10 @@ void OwnedEmulator::quit() {
   if (const auto bytes = request_bytes(request)) mailbox().put(session_wire::kRequestFile, *bytes);
   const auto deadline = clock_.now() + kQuitGrace;
   while (runs() && clock_.now() < deadline) clock_.sleep_for(kRunPoll);
-  if (runs()) child_->kill();
-  child_.reset();
+  if (runs()) {
+    child_->signal(SIGKILL);
+    collect();
+  }
 }
 
 void OwnedEmulator::kill() {
@@ -174,23 +176,26 @@ void OwnedEmulator::kill() {
 }
 
 bool OwnedEmulator::runs() {
-  if (child_ && child_->has_ended()) {
-    child_->finish();
-    child_.reset();
-  }
+  if (child_ && child_->has_ended()) collect();
   return child_.has_value();
 }
 
-int OwnedEmulator::finish() {
-  if (!child_) return -1;
+int OwnedEmulator::finish() { return child_ ? collect() : -1; }
+
+void OwnedEmulator::end_at_once() {
+  if (!child_) return;
+  child_->signal(SIGKILL);
+  collect();
+}
+
+// The emulator, ended, is taken off the termination list before it is collected: its
+// number (and its group's) is free for another process once it is, and a SIGTERM then
+// must not kill that one. The private folder stays on the list.
+int OwnedEmulator::collect() {
+  ends_with_this_process_ = process::EndsWithThisProcess(0, folder().string());
   const int status = child_->finish();
   child_.reset();
   return status;
-}
-
-void OwnedEmulator::end_at_once() {
-  if (child_) child_->kill();
-  child_.reset();
 }
 
 }  // namespace dosbox

@@ -49,6 +49,7 @@ class OwnedEmulator final : public Emulator {
   bool lay_out(const EmulatorSettings& settings, std::string& why);
   bool launch(const EmulatorSettings& settings, std::string& why);
   void quit();
+  int collect();
 
   std::unique_ptr<PrivateFolder> folder_;
   Clock& clock_;

@@ -413,6 +413,37 @@ TEST(HostileEmulator, SigtermAtAnyMomentOfTheStartEndsTheDriverWithinAFewSeconds
   }
 }
 
+// In a terminal the driver waits up to five seconds for the emulator to connect the
+// console link, which the stand-in never does: a SIGTERM meanwhile ends the driver at
+// once and takes the emulator, started behind a wrapper here, with it.
+TEST(HostileEmulator, SigtermWhileTheConsoleLinkWaitsEndsTheDriverAndTheEmulator) {
+  if (Tmux::binary().empty()) GTEST_SKIP() << "tmux is not installed";
+  Package package(kTinyDosProgram);
+  RunOptions options = package.options("");
+  options.env["KORVANEL_DOSBOX"] = wrapper_of(package, dosbox_standin_binary()).string();
+  options.env["DOSBOX_STANDIN_MODE"] = "deaf-hang";
+  const TreeSnapshot path_folder = snapshot_tree(package.bin());
+  std::string unset, set;  // env takes its -u options before the settings
+  for (const auto& [name, value] : options.env) (value ? set : unset) += value ? name + "=" + quoted(*value) + " " : "-u " + name + " ";
+  const fs::path pid_file = package.scratch("driver.pid");
+  Tmux terminal(package.scratch(""));
+  const std::string command = "cd " + quoted(package.work().string()) + " && env " + unset + set + "sh -c " +
+                              quoted("echo $$ > " + pid_file.string() + "; exec " + korvanel_binary().string()) +
+                              "; echo \"[exit $?]\"; sleep 60";
+  ASSERT_EQ(terminal.command({"new-session", "-d", "-s", "t", "-x", "80", "-y", "25", command}).exit_code, 0);
+  // The driver's first step runs TIVOR.EXE: the emulator starts at once.
+  for (int i = 0; i < 500 && !package.recorded("start"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(package.recorded("start")) << terminal.screen();
+  std::this_thread::sleep_for(300ms);  // well inside the wait for the link
+  const pid_t driver = std::stoi(read_file(pid_file));
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(driver, SIGTERM), 0);
+  const std::string screen = terminal.wait_for("[exit ");
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s) << "the driver waited for the link first";
+  EXPECT_NE(screen.find("[exit 143]"), std::string::npos) << screen;
+  expect_nothing_left_behind(package, path_folder);
+}
+
 // KORVANEL_DOSBOX_CONF is read as DOSBox reads it: whole, through a link. A mount of C:
 // two MiB into a linked file is found and named, and no emulator is started for it.
 TEST(HostileEmulator, AMountDeepInALinkedUserConfigurationIsRefused) {
