@@ -71,12 +71,19 @@ std::unique_ptr<OwnedEmulator> OwnedEmulator::start(const EmulatorSettings& sett
                                                     Clock& clock, std::string& why) {
   const fs::path base = private_folder_base(settings.temporary_folder, working_directory);
   remove_abandoned_folders(base);
-  auto folder = std::make_unique<PrivateFolder>(base);
-  if (folder->path().empty()) {
-    why = "no private folder in " + base.string() + ": " + std::strerror(errno);
-    return nullptr;
+  std::unique_ptr<OwnedEmulator> emulator;
+  {
+    // A SIGTERM or SIGHUP from the folder's making on takes it with this process: held
+    // back until the folder is on the termination list.
+    const process::TerminationSignalsHeld held;
+    auto folder = std::make_unique<PrivateFolder>(base);
+    if (folder->path().empty()) {
+      why = "no private folder in " + base.string() + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    emulator.reset(new OwnedEmulator(std::move(folder), working_directory, clock));
+    emulator->ends_with_this_process_.emplace(0, emulator->folder().string());
   }
-  std::unique_ptr<OwnedEmulator> emulator(new OwnedEmulator(std::move(folder), working_directory, clock));
   if (!emulator->lay_out(settings, why) || !emulator->launch(settings, why)) return nullptr;
   return emulator;
 }
@@ -142,7 +149,7 @@ bool OwnedEmulator::launch(const EmulatorSettings& settings, std::string& why) {
       why = "DOSBox (" + *settings.emulator + ") cannot be started: " + std::strerror(errno);
       return false;
     }
-    ends_with_this_process_.emplace(child_->pid(), root.string(), child_->leads_process_group());
+    ends_with_this_process_ = process::EndsWithThisProcess(child_->pid(), root.string(), child_->leads_process_group());
   }
   if (console_ && !console_->accept(kConsoleConnectWait, child_->pid())) console_.reset();
   // For whoever borrows the session (borrowed_emulator.h).

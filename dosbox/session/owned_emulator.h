@@ -56,7 +56,8 @@ class OwnedEmulator final : public Emulator {
   // The console link to the user's terminal, when the session has one.
   std::optional<ConsoleChannel> console_;
   std::optional<process::Child> child_;
-  // The emulator and the private folder, ended with this process by SIGTERM or SIGHUP.
+  // The private folder from its making on, and the emulator once started: ended with
+  // this process by SIGTERM or SIGHUP.
   std::optional<process::EndsWithThisProcess> ends_with_this_process_;
 };
 
