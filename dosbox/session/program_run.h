@@ -10,9 +10,10 @@
 // emulator (in a process group of its own, it does not get the terminal's): one that ends
 // neither the program nor the emulator within a few seconds, or a second Ctrl-C, kills
 // the emulator, since a DOS program may wait where DOSBox does not look. So does a
-// SIGTERM or SIGHUP passed on to it that it has not ended by within a few seconds: an
-// emulator caught by one at its start may hang on a lock of its own, and whoever sent
-// it (a service manager, `timeout`) must see the driver end.
+// SIGTERM or SIGHUP passed on to it that it has not ended by within a few seconds:
+// DOSBox 0.74 caught by one in the first fifth of a second of its start takes no notice
+// of it (or hangs on a lock of its own), and whoever sent it (a service manager,
+// `timeout`) must see the driver end.
 #pragma once
 
 #include <chrono>
