@@ -27,10 +27,13 @@
 //   runs its DOS programs in the driver's emulator instead of starting one of its own.
 //   The offer is KORVANEL_DOS_SESSION in the environment, the private folder's path:
 //   the owner starts its programs with it (offer(), session_offer.h).
-// - The emulator is killed when its owner ends, however that ends; it also ends itself
-//   after two minutes without a program. Ctrl-C ends the emulator and with it the
-//   program (a second Ctrl-C, or a few seconds, if it does not end by itself); the next
-//   program starts a new one. SIGTERM and SIGHUP end it and then the owner.
+// - The emulator runs in a process group of its own (a KORVANEL_DOSBOX script's
+//   emulator with it), which goes with it. It is killed when its owner ends, however
+//   that ends; it also ends itself after two minutes without a program. Ctrl-C, passed
+//   on to it, ends the emulator and with it the program (a second Ctrl-C, or a few
+//   seconds, if it does not end by itself); the next program starts a new one. SIGTERM
+//   and SIGHUP end it (killed when it takes no notice within a few seconds) and then the
+//   owner.
 #pragma once
 
 #include <filesystem>
