@@ -24,10 +24,10 @@ class IgnoredConsoleSignals {
 };
 
 // While a DOS program runs in the kept emulator the caller does not end by Ctrl-C either
-// but counts it, passes it on to the emulator (in a process group of its own, it does
-// not get the terminal's), and ends an emulator which takes no notice of it: a DOS
-// program may wait where DOSBox does not look. A SIGINT the caller was ignoring stays ignored, uncounted. SIGQUIT is
-// ignored meanwhile.
+// but counts it, so that the run can pass it on to the emulator (in a process group of
+// its own, it does not get the terminal's) and end an emulator which takes no notice of
+// it: a DOS program may wait where DOSBox does not look. A SIGINT the caller was
+// ignoring stays ignored, uncounted. SIGQUIT is ignored meanwhile.
 class CountedConsoleInterrupts {
  public:
   CountedConsoleInterrupts();
