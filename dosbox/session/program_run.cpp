@@ -12,7 +12,7 @@ ProgramRun::ProgramRun(Sides sides, const Request& request, const process::Comma
       errors_(sides.mailbox.follow(session_wire::kErrorsFile), streams.err, true),
       keyboard_(sides.mailbox, keyboard) {}
 
-RunEnd ProgramRun::wait(const std::function<int()>& interrupts) {
+RunEnd ProgramRun::wait(const std::function<int()>& interrupts, const std::function<bool()>& signalled) {
   RunEnd end;
   while (true) {
     if (request_.captured) {
@@ -34,6 +34,7 @@ RunEnd ProgramRun::wait(const std::function<int()>& interrupts) {
       break;
     }
     heed_interrupts(interrupts());
+    heed_signal(signalled());
     sides_.clock.sleep_for(kRunPoll);
   }
   end.interrupted = interrupts() > 0;
@@ -57,9 +58,17 @@ bool ProgramRun::answer_lost(const std::string& record) {
 
 void ProgramRun::heed_interrupts(int count) {
   if (count == 0) return;
+  for (; interrupts_passed_on_ < count; ++interrupts_passed_on_) sides_.emulator.interrupt();
   const Clock::time_point now = sides_.clock.now();
   if (!interrupted_at_) interrupted_at_ = now;
   if (count > 1 || now - *interrupted_at_ > kInterruptGrace) sides_.emulator.kill();
+}
+
+void ProgramRun::heed_signal(bool signalled) {
+  if (!signalled) return;
+  const Clock::time_point now = sides_.clock.now();
+  if (!signalled_at_) signalled_at_ = now;
+  if (now - *signalled_at_ > kSignalGrace) sides_.emulator.kill();
 }
 
 }  // namespace dosbox
