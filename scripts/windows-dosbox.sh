@@ -96,11 +96,15 @@ text:   db 'written by DOS', 13, 10
 length  equ $ - text
 EOF
   nasm -f bin -o "$folder/c/W.COM" "$folder/w.asm" || return
+  # With -noconsole DOSBox writes its messages into stdout.txt and stderr.txt in its
+  # current folder: the check's own.
+  cd "$folder" || return
   local status=0
   WINEPREFIX=$folder/wine WINEDEBUG=-all SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     timeout 300 wine "$exe" -noconsole -c "mount c $folder/c" -c c: -c W.COM -c exit || status=$?
   WINEPREFIX=$folder/wine wineserver -w 2>/dev/null
   ((status == 0)) || { echo "dosbox.exe under wine ended with status $status"; return 1; }
+  cat stdout.txt stderr.txt 2>/dev/null
   [ "$(cat "$folder/c/OUT.TXT" 2>/dev/null)" = $'written by DOS\r' ] ||
     { echo "the DOS program's file is missing or wrong: $folder/c/OUT.TXT"; return 1; }
 }
