@@ -101,7 +101,7 @@ EOF
   cd "$folder" || return
   local status=0
   WINEPREFIX=$folder/wine WINEDEBUG=-all SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout 300 wine "$exe" -noconsole -c "mount c $folder/c" -c c: -c W.COM -c exit || status=$?
+    timeout 300 wine "$exe" -noconsole -c "mount c \"$folder/c\"" -c c: -c W.COM -c exit || status=$?
   WINEPREFIX=$folder/wine wineserver -w 2>/dev/null
   ((status == 0)) || { echo "dosbox.exe under wine ended with status $status"; return 1; }
   cat stdout.txt stderr.txt 2>/dev/null
