@@ -13,7 +13,8 @@
 # of the compiler's (lib*.dll: libstdc++, libgcc, winpthread, MPFR, GMP) beside them;
 # with wine here, each one is also started alone in a folder of its own (--version).
 # The programs go in stripped. The zip's file times are those of the tree's last
-# commit, so that the same tree and build give the same bytes. Prints the zip's path (default: in the build folder).
+# commit, so that the same tree and build give the same bytes. Prints the zip's path
+# (by default in the build folder); what went wrong goes to standard error.
 #
 # Needs: zip, x86_64-w64-mingw32-objdump and -strip (binutils-mingw-w64-x86-64: the
 # DLL check, the programs stripped of their symbols), groff (the manual pages); wine
