@@ -21,7 +21,7 @@ std::optional<SessionRecord> parse_session(const std::string& state) {
   if (line_end == std::string::npos) return std::nullopt;
   SessionRecord record;
   for (const char c : state.substr(0, line_end)) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9' || record.pid > 100000000) return std::nullopt;
     record.pid = record.pid * 10 + (c - '0');
   }
   record.working_directory = state.substr(line_end + 1);
@@ -34,16 +34,18 @@ std::optional<SessionRecord> parse_session(const std::string& state) {
 
 std::unique_ptr<BorrowedEmulator> BorrowedEmulator::take(const std::string& offered_folder, const fs::path& here) {
   const fs::path folder = offered_folder;
-  if (!folder.is_absolute()) return nullptr;
+  if (!is_own_private_folder(folder)) return nullptr;
   const std::optional<SessionRecord> record = parse_session(read_small_file(folder / "session", 8192));
   if (!record) return nullptr;
   std::error_code error;
-  if (!process_runs(record->pid) || !fs::equivalent(record->working_directory, here, error)) return nullptr;
-  return std::unique_ptr<BorrowedEmulator>(new BorrowedEmulator(folder, record->working_directory, record->pid));
+  if (!fs::equivalent(record->working_directory, here, error)) return nullptr;
+  std::unique_ptr<SessionEmulatorProcess> process = SessionEmulatorProcess::find(record->pid, folder);
+  if (!process) return nullptr;
+  return std::unique_ptr<BorrowedEmulator>(new BorrowedEmulator(folder, record->working_directory, std::move(process)));
 }
 
-bool BorrowedEmulator::has_ended() { return !process_runs(pid_); }
+bool BorrowedEmulator::has_ended() { return process_->has_ended(); }
 
-void BorrowedEmulator::kill() { kill_at_once(pid_); }
+void BorrowedEmulator::kill() { process_->kill(); }
 
 }  // namespace dosbox

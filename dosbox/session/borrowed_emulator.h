@@ -1,5 +1,9 @@
 // The emulator of a session offered to this process (session_offer.h): its programs
-// run there, and its owner ends it.
+// run there, and its owner ends it. An offer is a name in the environment, which any
+// program could have been given, or kept after its session ended: it is taken only for
+// a private folder of this user's that nobody else can have made or changed
+// (is_own_private_folder, session_files.h), and the process number its session file
+// names only for that session's emulator (session_emulator_process.h).
 #pragma once
 
 #include <filesystem>
@@ -7,6 +11,7 @@
 #include <string>
 
 #include "dosbox/session/emulator.h"
+#include "dosbox/session/session_emulator_process.h"
 
 namespace dosbox {
 
@@ -16,7 +21,7 @@ class BorrowedEmulator final : public Emulator {
   // emulator runs and it is for the working directory `here`; nullptr otherwise.
   static std::unique_ptr<BorrowedEmulator> take(const std::string& offered_folder, const std::filesystem::path& here);
 
-  pid_t pid() const override { return pid_; }
+  pid_t pid() const override { return process_->pid(); }
   bool has_ended() override;
   void kill() override;
   bool runs() override { return !has_ended(); }
@@ -26,10 +31,11 @@ class BorrowedEmulator final : public Emulator {
   void note_file(const std::string&) override {}  // its owner removes the folder whole
 
  private:
-  BorrowedEmulator(std::filesystem::path folder, std::filesystem::path working_directory, pid_t pid)
-      : Emulator(std::move(folder), std::move(working_directory)), pid_(pid) {}
+  BorrowedEmulator(std::filesystem::path folder, std::filesystem::path working_directory,
+                   std::unique_ptr<SessionEmulatorProcess> process)
+      : Emulator(std::move(folder), std::move(working_directory)), process_(std::move(process)) {}
 
-  pid_t pid_;
+  std::unique_ptr<SessionEmulatorProcess> process_;
 };
 
 }  // namespace dosbox
