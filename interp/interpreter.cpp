@@ -29,9 +29,11 @@ int run_program(std::string_view command, std::string_view tail, const Interpret
     if (streams.program_started) *streams.program_started = program;
     std::vector<std::string> argv{program};
     for (std::string& argument : program_arguments(tail)) argv.push_back(std::move(argument));
-    const std::optional<std::vector<std::string>> environment = environment_for_programs(state.dos_session);
-    const int status = process::spawn_and_wait(
-        program, argv, process::ChildSetup{stdin, streams.out, streams.err, environment ? &*environment : nullptr});
+    // A host program is no interpreter the session was offered to: it never sees the
+    // offer, nor can a helper it leaves running take it later.
+    const std::vector<std::string> environment = dosbox::environment_with({std::string(dosbox::kOfferVariable), ""});
+    const int status =
+        process::spawn_and_wait(program, argv, process::ChildSetup{stdin, streams.out, streams.err, &environment});
     state.directories.note_change();  // the program may have changed anything
     if (status == -1) return fail(streams, messages::cannot_execute(command, std::strerror(errno)));
     return status;
