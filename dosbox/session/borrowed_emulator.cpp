@@ -33,16 +33,30 @@ std::optional<SessionRecord> parse_session(const std::string& state) {
 }  // namespace
 
 std::unique_ptr<BorrowedEmulator> BorrowedEmulator::take(const std::string& offered_folder, const fs::path& here) {
-  const fs::path folder = offered_folder;
-  if (!is_own_private_folder(folder)) return nullptr;
+  const fs::path named = offered_folder;
+  const int held = open_own_private_folder(named);
+  if (held < 0) return nullptr;
+  const fs::path folder = path_through(held, named);
   const std::optional<SessionRecord> record = parse_session(read_small_file(folder / "session", 8192));
-  if (!record) return nullptr;
   std::error_code error;
-  if (!fs::equivalent(record->working_directory, here, error)) return nullptr;
-  std::unique_ptr<SessionEmulatorProcess> process = SessionEmulatorProcess::find(record->pid, folder);
-  if (!process) return nullptr;
-  return std::unique_ptr<BorrowedEmulator>(new BorrowedEmulator(folder, record->working_directory, std::move(process)));
+  std::unique_ptr<SessionEmulatorProcess> process;
+  if (record && fs::equivalent(record->working_directory, here, error))
+    process = SessionEmulatorProcess::find(record->pid, named);
+  if (!process) {
+    close_folder(held);
+    return nullptr;
+  }
+  return std::unique_ptr<BorrowedEmulator>(
+      new BorrowedEmulator(held, named, record->working_directory, std::move(process)));
 }
+
+BorrowedEmulator::BorrowedEmulator(int folder, const fs::path& named, fs::path working_directory,
+                                   std::unique_ptr<SessionEmulatorProcess> process)
+    : Emulator(path_through(folder, named), std::move(working_directory)),
+      held_{folder},
+      process_(std::move(process)) {}
+
+BorrowedEmulator::HeldFolder::~HeldFolder() { close_folder(descriptor); }
 
 bool BorrowedEmulator::has_ended() { return process_->has_ended(); }
 

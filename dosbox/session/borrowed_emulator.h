@@ -2,8 +2,10 @@
 // run there, and its owner ends it. An offer is a name in the environment, which any
 // program could have been given, or kept after its session ended: it is taken only for
 // a private folder of this user's that nobody else can have made or changed
-// (is_own_private_folder, session_files.h), and the process number its session file
-// names only for that session's emulator (session_emulator_process.h).
+// (open_own_private_folder, session_files.h), which is then reached through its
+// descriptor alone, so that a folder another user makes at its name once it is gone is
+// never written in; and the process number its session file names only for that
+// session's emulator (session_emulator_process.h).
 #pragma once
 
 #include <filesystem>
@@ -31,10 +33,14 @@ class BorrowedEmulator final : public Emulator {
   void note_file(const std::string&) override {}  // its owner removes the folder whole
 
  private:
-  BorrowedEmulator(std::filesystem::path folder, std::filesystem::path working_directory,
-                   std::unique_ptr<SessionEmulatorProcess> process)
-      : Emulator(std::move(folder), std::move(working_directory)), process_(std::move(process)) {}
+  BorrowedEmulator(int folder, const std::filesystem::path& named, std::filesystem::path working_directory,
+                   std::unique_ptr<SessionEmulatorProcess> process);
 
+  struct HeldFolder {
+    int descriptor;
+    ~HeldFolder();
+  };
+  HeldFolder held_;  // the folder, open for as long as the paths through it are used
   std::unique_ptr<SessionEmulatorProcess> process_;
 };
 

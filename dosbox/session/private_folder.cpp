@@ -110,8 +110,11 @@ bool PrivateFolder::link(const std::string& relative_name, const fs::path& targe
 std::string disk_state(const fs::path& folder) {
   std::error_code error;
   const fs::space_info space = fs::space(folder, error);
-  if (!error && space.available < (1 << 16)) return " (no room left in " + folder.parent_path().string() + ")";
-  return "";
+  if (error || space.available >= (1 << 16)) return "";
+  // A borrowed session's folder is reached through its descriptor (session_files.h's
+  // path_through): the message names where it stands.
+  const fs::path named = fs::is_symlink(folder, error) ? fs::read_symlink(folder, error) : folder;
+  return " (no room left in " + named.parent_path().string() + ")";
 }
 
 }  // namespace dosbox

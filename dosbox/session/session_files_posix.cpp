@@ -62,8 +62,8 @@ std::string read_small_file(const fs::path& file, std::size_t limit) {
   return bytes;
 }
 
-bool is_own_private_folder(const fs::path& folder) {
-  if (!folder.is_absolute()) return false;
+int open_own_private_folder(const fs::path& folder) {
+  if (!folder.is_absolute()) return -1;
 #ifdef O_PATH
   constexpr int kFolderOnly = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;  // needs no read permission
 #else
@@ -88,8 +88,25 @@ bool is_own_private_folder(const fs::path& folder) {
   }
   safe = safe && ::fstat(at, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
          (info.st_mode & 07777) == 0700;
+  if (safe) return at;
   if (at >= 0) ::close(at);
-  return safe;
+  return -1;
+}
+
+void close_folder(int folder) {
+  if (folder >= 0) ::close(folder);
+}
+
+fs::path path_through(int folder, const fs::path& named) {
+#ifdef __linux__
+  (void)named;
+  // The process's own link to what the descriptor holds, followed by the kernel to
+  // that very folder.
+  return "/proc/self/fd/" + std::to_string(folder);
+#else
+  (void)folder;
+  return named;
+#endif
 }
 
 bool copy_into_private_folder(const fs::path& from, const fs::path& to) {

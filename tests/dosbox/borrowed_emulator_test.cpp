@@ -73,7 +73,7 @@ TEST(BorrowedEmulator, IsTakenOnlyWhileItsEmulatorRunsForThisWorkingDirectory) {
     ASSERT_EQ(borrowed != nullptr, c.taken);
     if (!borrowed) continue;
     EXPECT_EQ(borrowed->pid(), emulator.pid());
-    EXPECT_EQ(borrowed->folder(), folder);
+    EXPECT_TRUE(fs::equivalent(borrowed->folder(), folder));
     EXPECT_FALSE(borrowed->has_ended());
     EXPECT_EQ(borrowed->finish(), -1);  // not this process's child
   }
@@ -81,10 +81,23 @@ TEST(BorrowedEmulator, IsTakenOnlyWhileItsEmulatorRunsForThisWorkingDirectory) {
   // Killed through the borrowed handle, it is seen ended, whoever collects it.
   std::unique_ptr<BorrowedEmulator> borrowed = BorrowedEmulator::take(folder.string(), here);
   ASSERT_NE(borrowed, nullptr);
+  std::unique_ptr<BorrowedEmulator> kept = BorrowedEmulator::take(folder.string(), here);
+  ASSERT_NE(kept, nullptr);
   borrowed->kill();
   emulator.finish();
   EXPECT_TRUE(borrowed->has_ended());
   EXPECT_EQ(BorrowedEmulator::take(folder.string(), here), nullptr);
+
+  // The offer ends with its folder: once it is gone and another stands at its name, a
+  // session taken before writes nothing there.
+  fs::remove_all(folder);
+  fs::create_directories(folder / "y");
+  EXPECT_FALSE(kept->mailbox().put("REQ.BIN", "request"));
+  kept->next_request_number();
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    names.push_back(entry.path().lexically_relative(folder).string());
+  EXPECT_EQ(names, std::vector<std::string>{"y"});
 }
 
 // The folder itself: this user's, 0700, and reached through no link and through no
