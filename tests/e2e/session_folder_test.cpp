@@ -252,6 +252,8 @@ TEST(SessionFolder, OfferReachesTheInterpreterAndNoHostProgram) {
       EXPECT_NE(read_file(seen / "comspec.env").find("KORVANEL_DOS_SESSION=" + package.tmp().string() + "/korvanel-dos-"),
                 std::string::npos)
           << read_file(seen / "comspec.env");
+      // Before its emulator runs the driver offers nothing, not even what it was given.
+      EXPECT_EQ(read_file(seen / "comspec.env").find("korvanel-dos-1-older"), std::string::npos);
     }
     EXPECT_EQ(package.private_folders(), std::vector<std::string>{});
   }
