@@ -48,6 +48,9 @@ struct DosSession::Ran {
   // Broken by Ctrl-C, as the console link saw it: DOSBox's DOS gives such a program's
   // exit word the exit type of a normal end.
   bool broken = false;
+  // The emulator was killed for its console link (lost, or a second Ctrl-C): the next
+  // program starts a new one.
+  bool link_killed = false;
 };
 
 DosSession::DosSession(EmulatorSettings settings, bool offered)
@@ -80,7 +83,10 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   const std::optional<std::string> bytes = request_bytes(request);
   if (!bytes) return refuse(cannot_run(command_word, "the command tail is too long"), "the command tail is too long");
   if (!post_request(*bytes, why)) return refuse(cannot_run(command_word, why), why);
-  return report(run_program(request, streams), command_word, streams, not_run);
+  const Ran ran = run_program(request, streams);
+  const int status = report(ran, command_word, streams, not_run);
+  if (ran.link_killed) end();
+  return status;
 }
 
 bool DosSession::make_ready() {
@@ -201,7 +207,8 @@ DosSession::Ran DosSession::run_program(const Request& request, const process::C
     process::ChildRun run;  // SIGTERM and SIGHUP go on to the emulator
     run.started(emulator_->pid());
     if (request.console_link)
-      ran.broken = relay_console(request, streams, [&] { return run.signal_passed_on() != 0 || counted.count() > 1; });
+      ran.broken = relay_console(request, streams, [&] { return run.signal_passed_on() != 0 || counted.count() > 1; },
+                                 ran.link_killed);
     ran.end = program_run.wait([&counted] { return counted.count(); });
     if (const int sig = run.stop_passing_on(); sig != 0) {
       // Ended by SIGTERM or SIGHUP: the emulator and this process end, nothing else runs.
@@ -220,18 +227,20 @@ DosSession::Ran DosSession::run_program(const Request& request, const process::C
 // says the run is over: SIGTERM, a second Ctrl-C); its answer is then taken as any.
 // True when the link broke the program by Ctrl-C.
 bool DosSession::relay_console(const Request& request, const process::CommandStreams& streams,
-                               const std::function<bool()>& stop) {
+                               const std::function<bool()>& stop, bool& killed) {
   const RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
   Mailbox& mailbox = emulator_->mailbox();
   // The server hands the end of the screen over in a file, written before the answer.
   const auto screen_tail = [&]() -> std::optional<std::string> {
     if (!parse_answer(mailbox.read(session_wire::kAnswerFile, 64), request)) return std::nullopt;
-    return mailbox.read(session_wire::kScreenTailFile, 16384);
+    return mailbox.read(session_wire::kScreenTailFile,
+                        session_wire::kScreenTailCountSize + session_wire::kMostScreenTail);
   };
   const RelayEnd relayed =
       emulator_->console()->relay(io, [&] { return emulator_->has_ended() || stop(); }, screen_tail);
   // The emulator is ended at a second Ctrl-C, and when the link is lost: no screen, no session.
-  if (relayed.why == RelayEnd::Why::interrupted_twice || relayed.why == RelayEnd::Why::link_lost) emulator_->kill();
+  killed = relayed.why == RelayEnd::Why::interrupted_twice || relayed.why == RelayEnd::Why::link_lost;
+  if (killed) emulator_->kill();
   return relayed.why == RelayEnd::Why::ended && relayed.broken;
 }
 

@@ -12,8 +12,16 @@
 // The end of the program's screen may come another way than the line, handed over by
 // the session server: the count of bytes the line carried before it (two bytes, low
 // first, mod 65536), then the bytes that follow them, up to the program's end. It joins
-// the line's bytes once that many have come; when they do not within two seconds, the
-// line lost bytes and the relay ends as link_lost.
+// the line's bytes once that many have come. When the counts disagree once the line is
+// quiet (a program wrote to the UART itself, or bytes were lost), the line lost step:
+// what was handed over is read afresh and the count is the resident side's again. An
+// end on the line is then none: only the end handed over ends the relay.
+//
+// Nothing the line carries reaches a terminal but the painter's sequences: the screen's
+// cells go through code page 437, output messages are not taken (none is sent to a
+// terminal), and output to a standard error that is a terminal is shown as DOS's console
+// shows it. A resize of the terminal (SIGWINCH) and a continue after a stop (SIGCONT)
+// repaint the screen, the keyboard raw again.
 #pragma once
 
 #include <chrono>
@@ -84,8 +92,9 @@ class ConsoleRelay {
 
  private:
   using Handled = bool;  // false: the line is lost (an answer could not go)
+  enum class Source { line, handed_over };
 
-  Handled take(std::string_view bytes);
+  Handled take(std::string_view bytes, Source source);
   Handled on(const console_wire::Hello&);
   Handled on(const console_wire::ProgramBegins& begins);
   Handled on(const console_wire::ModeChanged& changed);
@@ -103,6 +112,7 @@ class ConsoleRelay {
   std::optional<RelayEnd> read_terminal();
   std::optional<RelayEnd> read_piped_input();
   void flush_waiting_keys();
+  void follow_terminal();  // a resize, a continue after a stop
 
   bool send(const console_wire::DriverMessage& message);
   std::string key_messages();  // as many keys as the keyboard buffer has room for
@@ -114,7 +124,9 @@ class ConsoleRelay {
   const RelayIo& io_;
   Clock& clock_;
   std::optional<RawKeyboard> raw_;
+  std::optional<TerminalEvents> events_;
   TerminalPainter painter_;
+  bool errors_are_terminal_ = false;  // standard error a terminal, the output not
   ConsoleLineEnds line_ends_[2];  // standard output, standard error
   console_wire::DriverOptions options_;
 
@@ -131,8 +143,10 @@ class ConsoleRelay {
 
   std::string out_;  // for the output, this turn
   std::optional<RelayEnd> ended_;
+  bool ends_handed_over_ = false;      // the end comes handed over, never on the line
   std::optional<std::string> handed_;  // the end handed over, waiting for the line's bytes before it
   Clock::time_point handed_at_{};
+  Clock::time_point line_heard_at_{};  // the line's last bytes
 };
 
 }  // namespace dosbox

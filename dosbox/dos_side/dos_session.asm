@@ -315,8 +315,8 @@ console_end:
         mov di, screen_tail
         mov dx, screen_tail_size
         int 2Fh
-        mov [screen_tail - 2], ax
-        add cx, 2
+        mov [screen_tail - SCREEN_TAIL_COUNT_SIZE], ax
+        add cx, SCREEN_TAIL_COUNT_SIZE
         push cx
         mov dx, tail_name
         xor cx, cx
@@ -325,7 +325,7 @@ console_end:
         pop cx
         jc .done                ; no tail: the bridge then ends the session
         mov bx, ax
-        mov dx, screen_tail - 2
+        mov dx, screen_tail - SCREEN_TAIL_COUNT_SIZE
         mov ah, 40h
         int 21h
         mov ah, 3Eh
@@ -751,6 +751,6 @@ saved_err       equ saved_out + 2
 since           equ saved_err + 2
 status          equ since + 2
 stack_top       equ status + LOAD_ERROR_ANSWER_SIZE + 512
-screen_tail_size equ 8192       ; what the console link may hand over: twice its ring
-screen_tail     equ stack_top + 2
+screen_tail_size equ MOST_SCREEN_TAIL
+screen_tail     equ stack_top + SCREEN_TAIL_COUNT_SIZE
 memory_top      equ screen_tail + screen_tail_size

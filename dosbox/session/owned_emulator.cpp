@@ -91,7 +91,7 @@ bool OwnedEmulator::lay_out(const EmulatorSettings& settings, std::string& why) 
   // In a terminal, the programs' screens and keyboards are the terminal's: the emulator
   // connects its first serial port to a listener of ours on the loopback address, and
   // the console link inside drives it.
-  if (!settings.window && standard_streams_are_terminals()) console_ = ConsoleChannel::listen();
+  if (!settings.window && standard_streams_are_terminals()) console_ = ConsoleChannel::open_for(settings.user_configuration);
   const std::string serial1 = console_ ? console_serial_line(console_->port()).substr(std::string("serial1=").size()) : "";
   if (console_ && !write_whole_file(root / "y" / session_wire::kConsoleProgram, image(kDosConsoleImage, sizeof kDosConsoleImage)))
     console_.reset();
@@ -131,7 +131,8 @@ bool OwnedEmulator::launch(const EmulatorSettings& settings, std::string& why) {
       return false;
     }
   }
-  if (console_ && !console_->accept(kConsoleConnectWait, child_->pid())) console_.reset();
+  if (console_ && !console_->accept_or_say(kConsoleConnectWait, child_->pid(), [this] { return child_->has_ended(); }))
+    console_.reset();
   // For whoever borrows the session (borrowed_emulator.h).
   write_whole_file(root / "session", std::to_string(child_->pid()) + "\n" + working_directory().string() + "\n");
   // A SIGTERM or SIGHUP at any moment (at a prompt too) takes the emulator and the

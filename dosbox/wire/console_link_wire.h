@@ -6,6 +6,12 @@
 // messages are capitals, the driver's small letters; each side skips a byte that starts
 // no message of its own, so that the next one is found again.
 //
+// The driver believes none of it: a DOS program can write any bytes to the UART itself.
+// The decoder keeps the screen the last begin or mode described and drops every message
+// that does not fit it (a row below its last, more cells than its columns, a run cut
+// short, a handle but 1 or 2, ...), whole, as its head sizes it; a byte that starts no
+// message is skipped alone, so that the next one is found again.
+//
 // Program to driver:
 //   'H' version                   resident now
 //   'P' mode columns rows         a program begins; the screen is blank, cursor 0,0
@@ -73,6 +79,13 @@ inline constexpr std::size_t kEndOfInputSize = 1;
 inline constexpr std::size_t kOptionsSize = 2;
 
 inline constexpr int kLinkVersion = 1;  // in 'H'
+
+// The largest text screen the resident side shows (its shadow copy's size): a begin or
+// mode of more rows is none it sends; a mode of more columns is one it does not show.
+inline constexpr int kMostRows = 50;
+inline constexpr int kMostColumns = 80;
+// The keys the BIOS keyboard buffer holds (16 words, one always free).
+inline constexpr int kBiosBufferKeys = 15;
 
 // The driver's options ('o').
 inline constexpr unsigned char kAskForKeys = 1;    // a program waiting on the keyboard says so ('K')
@@ -174,13 +187,41 @@ using DriverMessage = std::variant<KeyTyped, CtrlBreak, InputEnded, DriverOption
 std::string encode(const ProgramMessage& message);
 std::string encode(const DriverMessage& message);
 
-// The link's bytes as messages; a message cut short waits for the rest.
+// Modes 0-3 and 7, at most kMostColumns wide, are text the link shows; the others draw
+// pixels, which it does not carry (nor rows, a cursor or a scroll of them).
+bool shows_text(int mode, int columns);
+
+// The screen the program's messages describe, as the decoder bounds them.
+struct ScreenShape {
+  int mode = 3;
+  int columns = 80;
+  int rows = 25;
+};
+
+// The link's bytes as the messages that fit the screen; a message cut short waits for
+// the rest. What is kept stays within one message's size, whatever comes.
+//   'H' a version but kLinkVersion           dropped
+//   'P' 'M' rows 0 or above kMostRows, or columns 0      dropped
+//   'S' in a text screen: 0 dropped, more than its rows given as its rows (the whole
+//       screen scrolled away, as INT 10h does with more lines than the window holds)
+//   'R' in a text screen: a row below its last, runs cut short, more cells than its
+//       columns, a run of no cells but the last (the fill)   dropped
+//   'C' in a text screen: a cursor off the screen (a program's way of hiding it) is
+//       not shown, at the nearest cell of the screen; a visible byte but 0 or 1 dropped
+//   'E' free slots above kBiosBufferKeys given as kBiosBufferKeys
+//   'K' a kind but kWantsKey or kWantsLine   dropped
+//   'X' a broken byte but 0 or 1             dropped
+//   'O' a handle but 1 or 2                  dropped
+// 'S', 'R' and 'C' in a screen that is no text are dropped.
 class ProgramMessageDecoder {
  public:
   void feed(std::string_view bytes, std::vector<ProgramMessage>& messages);
+  // A message begun is given up: the line lost step, and what follows is read afresh.
+  void drop_pending() { pending_.clear(); }
 
  private:
   std::string pending_;
+  ScreenShape screen_;
 };
 
 class DriverMessageDecoder {

@@ -59,6 +59,12 @@ inline constexpr std::size_t kStartedAnswerSize = kAnswerResultAt + 2;
 inline constexpr std::size_t kLoadErrorAnswerSize = kAnswerResultAt + 3;
 inline constexpr char kLoadErrorMark = 'E';
 
+// A program's last frame (TAIL.BIN), handed over by the console link through the server
+// instead of the serial line: the count of bytes the line carried before it (a word,
+// mod 65536), then the link's bytes that follow them, up to the program's end.
+inline constexpr std::size_t kScreenTailCountSize = 2;
+inline constexpr std::size_t kMostScreenTail = 8192;  // twice the link's ring
+
 // A keyboard question (KEYREQ.BIN): its kind, then a count (a word).
 inline constexpr std::size_t kKeyQuestionSize = 3;
 inline constexpr char kAskCharacter = 'C';   // one character
@@ -112,6 +118,8 @@ inline constexpr wire::NasmConstant kNasmConstants[] = {
     wire::nasm_number("STARTED_ANSWER_SIZE", kStartedAnswerSize, ""),
     wire::nasm_number("LOAD_ERROR_ANSWER_SIZE", kLoadErrorAnswerSize, ""),
     wire::nasm_number("LOAD_ERROR_MARK", kLoadErrorMark, ""),
+    wire::nasm_number("SCREEN_TAIL_COUNT_SIZE", kScreenTailCountSize, "the line's count before the bytes"),
+    wire::nasm_number("MOST_SCREEN_TAIL", kMostScreenTail, "what the link may hand over"),
     wire::nasm_number("KEY_QUESTION_SIZE", kKeyQuestionSize, ""),
     wire::nasm_number("ASK_CHARACTER", kAskCharacter, ""),
     wire::nasm_number("ASK_LINE", kAskLine, ""),

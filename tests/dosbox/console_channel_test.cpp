@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <fstream>
 #include <iterator>
 
@@ -216,6 +217,54 @@ TEST(TerminalPainter, AGraphicsModeIsToldOnceInALine) {
   EXPECT_NE(run.terminal.lines[2].find("KORVANEL_DOSBOX_WINDOW=1"), std::string::npos);
 }
 
+// Scrolls of more than a screen between two frames (a program's own messages: the
+// resident side sends at most one a frame) cost the terminal at most a screen of lines.
+TEST(TerminalPainter, ScrollsBetweenFramesMoveAtMostAScreenDown) {
+  PaintedRun run(25);
+  run.row(0, "first");
+  run.frame();
+  for (int i = 0; i < 1000; ++i) run.scroll(255);
+  run.row(0, "after");
+  const std::string bytes = run.painter.frame(run.screen);
+  EXPECT_LE(std::count(bytes.begin(), bytes.end(), '\n'), wire::kMostRows + 1);
+  run.terminal.write(bytes);
+  EXPECT_EQ(run.terminal.lines[1], "first");
+  EXPECT_EQ(run.terminal.lines.back(), "after");
+}
+
+// After a stop (the shell's lines) or a resize, the whole screen is painted again below.
+TEST(TerminalPainter, ARedrawPaintsTheWholeScreenAgainBelow) {
+  PaintedRun run(30);
+  run.row(0, "TITLE");
+  run.row(2, "menu");
+  run.cursor(2, 4);
+  run.frame();
+  run.terminal.write("\r\n[1]+ Stopped\r\n$ fg");
+  const std::size_t before = run.terminal.lines.size();
+  run.terminal.write(run.painter.redraw(run.screen));
+  ASSERT_EQ(run.terminal.lines.size(), before + 3);
+  EXPECT_EQ(run.terminal.lines[before], "TITLE");
+  EXPECT_EQ(run.terminal.lines[before + 2], "menu");
+  EXPECT_EQ(run.terminal.line(), static_cast<int>(before) + 2);
+  EXPECT_EQ(run.terminal.column(), 4);
+}
+
+// Bytes a program wrote, for a terminal: what DOS's console does with a few controls,
+// every other byte as the PC shows it.
+TEST(DosConsoleText, ControlsAsDosShowsThemAndNoSequenceReachesTheTerminal) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"line\r\n", "line\r\n"},
+      {"a\tb\bc\a", "a\tb\bc\a"},
+      {"\x1b]52;c;SGk=\x07", "\u2190]52;c;SGk=\a"},  // OSC 52: the BEL that ends it still rings
+      {"\x1b[6n\x9b" "2J", "\u2190[6n\u00a2" "2J"},  // CSI, and C1's CSI, as characters
+      {std::string("\x00\x1a\x7f\xff", 4), "\u0020\u2192\u2302\u00a0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos_console_text(c.bytes), c.shown) << testing::PrintToString(c.bytes);
+}
+
 TEST(ConsoleLineEnds, CrLfIsANewLineAlsoAcrossPieces) {
   const struct {
     std::vector<std::string> pieces;
@@ -278,6 +327,26 @@ TEST(KeyDecoder, PipedLineEndsAreEnter) {
   EXPECT_EQ(key_for_input_byte('\n'), (PcKey{0x1C, 0x0D}));
   EXPECT_EQ(key_for_input_byte('\r'), (PcKey{0x1C, 0x0D}));
   EXPECT_EQ(key_for_input_byte('y'), (PcKey{0x15, 'y'}));
+}
+
+// The user's configuration takes COM1 from the link only with a serial1 in [serial], as
+// DOSBox reads it: sections and names in any case, blanks around, comments skipped.
+TEST(SerialPortTaken, ASerial1InTheSerialSectionOnly) {
+  const struct {
+    const char* configuration;
+    std::optional<std::string> taken;
+  } cases[] = {
+      {"[serial]\nserial1=dummy\n", "KORVANEL_DOSBOX_CONF sets serial1 (line 2)"},
+      {"[cpu]\ncycles=max\n\n [ SERIAL ] \r\n\tSerial1 = disabled\r\n", "KORVANEL_DOSBOX_CONF sets serial1 (line 5)"},
+      {"[serial]\n# serial1=dummy\nserial2=dummy\n", std::nullopt},
+      {"[dosbox]\nserial1=dummy\n", std::nullopt},  // no setting of that section
+      {"[serial]\nserial1\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::istringstream configuration(c.configuration);
+    EXPECT_EQ(serial_port_taken(configuration), c.taken) << c.configuration;
+  }
 }
 
 TEST(ConsoleChannel, ListensOnTheLoopbackAddressOnly) {

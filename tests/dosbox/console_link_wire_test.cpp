@@ -20,7 +20,7 @@ std::vector<wire::Cell> cells(std::string_view text, unsigned char attribute = 0
 TEST(ConsoleLinkWire, MessagesComeWholeHoweverTheBytesAreCut) {
   const std::string bytes = "H\x01"s
                             "P\x03\x50\x19"s
-                            "R\x02\x0a\x07\x02hi\x1e\x01X\x17\x00"s  // "hi", "X" yellow on blue, fill 17h
+                            "R\x02\x09\x07\x02hi\x1e\x01X\x17\x00"s  // "hi", "X" yellow on blue, fill 17h
                             "?"s                                     // not a message: skipped
                             "S\x03"s
                             "C\x18\x04\x00"s
@@ -94,6 +94,54 @@ TEST(ConsoleLinkWire, EveryKindEncodesToItsBytesAndDecodesBack) {
     std::vector<wire::DriverMessage> decoded;
     for (char byte : "K"s + c.bytes) decoder.feed(std::string_view(&byte, 1), decoded);  // a program's letter: skipped
     EXPECT_EQ(decoded, std::vector<wire::DriverMessage>{c.message}) << testing::PrintToString(c.bytes);
+  }
+}
+
+// The decoder believes no field: each message is bounded by the screen the last begin or
+// mode described (here 80 by 25, then the shapes given), and what does not fit is
+// dropped, or given as DOS would take it.
+TEST(ConsoleLinkWire, EveryFieldIsBoundedByTheScreenItDescribes) {
+  const std::string wide(81, 'a');
+  const std::string full(80, 'a');
+  const struct {
+    std::string bytes;  // after a begin of 80 by 25
+    std::vector<wire::ProgramMessage> expected;
+  } cases[] = {
+      {"H\x02"s, {}},                                   // another version
+      {"P\x03\x50\x00"s, {}},                           // no rows
+      {"M\x03\x50\x33"s, {}},                           // more rows than any screen
+      {"M\x03\x00\x19"s, {}},                           // no columns
+      {"S\x00"s, {}},
+      {"S\xff"s, {wire::Scrolled{25}}},                 // the whole screen, no more
+      {"R\x19\x00"s, {}},                               // below the last row
+      {"R\x18\x00"s, {wire::RowCells{24, {}, 0x07}}},
+      {"R\x00\x53\x07\x51"s + wide, {}},                // wider than the screen
+      {"R\x00\x52\x07\x50"s + full, {wire::RowCells{0, cells(full), 0x07}}},
+      {"R\x00\x03\x07\x05" "a"s, {}},                   // a run cut short
+      {"R\x00\x01\x07"s, {}},                           // an attribute without its count
+      {"R\x00\x05\x07\x00\x1e\x01" "a"s, {}},           // an empty run before another
+      {"C\x19\x00\x01"s, {wire::CursorAt{24, 0, false}}},  // off the screen: not shown
+      {"C\x00\x50\x01"s, {wire::CursorAt{0, 79, false}}},
+      {"C\x00\x00\x02"s, {}},
+      {"E\x01\xff"s, {wire::FrameEnds{1, wire::kBiosBufferKeys}}},
+      {"K\x03\x00"s, {}},
+      {"X\x00\x00\x02"s, {}},
+      {"O\x03\x01" "a"s, {}},                             // no such handle
+      {"O\x00\x00"s, {}},
+      // no text screen: no rows, scrolls or cursor
+      {"M\x13\x28\x19" "R\x00\x00" "S\x01" "C\x00\x00\x01"s, {wire::ModeChanged{0x13, 40, 25}}},
+      {"M\x03\x84\x19" "R\x00\x00"s, {wire::ModeChanged{3, 132, 25}}},  // wider than the link shows
+      // a screen of 40 by 10 bounds what follows by its own size
+      {"M\x01\x28\x0a" "R\x0a\x00" "R\x09\x00" "S\x0b" "C\x09\x28\x01"s,
+       {wire::ModeChanged{1, 40, 10}, wire::RowCells{9, {}, 0x07}, wire::Scrolled{10}, wire::CursorAt{9, 39, false}}},
+  };
+  for (const auto& c : cases) {
+    wire::ProgramMessageDecoder decoder;
+    std::vector<wire::ProgramMessage> messages;
+    decoder.feed("P\x03\x50\x19"s + c.bytes, messages);
+    ASSERT_FALSE(messages.empty());
+    messages.erase(messages.begin());
+    EXPECT_EQ(messages, c.expected) << testing::PrintToString(c.bytes);
   }
 }
 

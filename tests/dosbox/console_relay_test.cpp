@@ -29,7 +29,8 @@ std::string rest_of(int fd) {
 
 // The end of a program's screen handed over another way joins the line's bytes at the
 // byte where the line stopped, also inside a message; one that counts bytes the line
-// never carried ends the relay as a lost link once two seconds have gone by.
+// never carried (the line lost step) is read afresh once the line has been quiet a
+// quarter of a second, the message begun on the line given up, and ends the program.
 TEST(ConsoleRelay, TheHandedOverEndFollowsTheLinesLastByte) {
   const struct {
     std::string tail;
@@ -37,7 +38,8 @@ TEST(ConsoleRelay, TheHandedOverEndFollowsTheLinesLastByte) {
     const char* output;
   } cases[] = {
       {"\x06\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::ended, "child"},
-      {"\x09\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::link_lost, ""},  // the part message never shows
+      {"\x09\x00" "ld" "X\x00\x00\x00"s, RelayEnd::Why::ended, ""},  // the part message never shows
+      {"\x09\x00" "ld"s, RelayEnd::Why::link_lost, ""},  // read afresh, and no end in it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.why));
@@ -72,13 +74,52 @@ TEST(ConsoleRelay, TheHandedOverEndFollowsTheLinesLastByte) {
     ::close(line[1]);
     EXPECT_EQ(end.why, c.why);
     ASSERT_TRUE(handed_at);
-    if (c.why == RelayEnd::Why::link_lost) {
-      EXPECT_GT(clock.now() - *handed_at, 2s);
-      EXPECT_LE(clock.now() - *handed_at, 2s + 100ms);
+    if (c.output[0] == 0) {
+      EXPECT_GE(clock.now() - *handed_at, 250ms);
+      EXPECT_LE(clock.now() - *handed_at, 250ms + 100ms);
     }
     EXPECT_EQ(rest_of(output[0]), c.output);
     ::close(output[0]);
   }
+}
+
+// When the end is handed over, the line carries none: an end there is a program's own
+// and the relay goes on to the real one; what the line brings before the program's
+// begin is a former program's and shows nowhere.
+TEST(ConsoleRelay, OnlyTheHandedOverEndEndsAndNothingBeforeTheBeginShows) {
+  int line[2], output[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+  ASSERT_EQ(::pipe(output), 0);
+  const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  LoopbackConnection link(line[0]);
+  const std::string carried = "O\x01\x04" "late"s      // before the begin
+                              "P\x03\x50\x19"s
+                              "O\x01\x03" "one"s
+                              "X\x07\x00\x00"s           // the program's own end
+                              "O\x01\x03" "two"s;
+  ASSERT_EQ(::write(line[1], carried.data(), carried.size()), static_cast<ssize_t>(carried.size()));
+  testing::ManualClock clock;
+  const auto started = clock.now();
+  ConsoleLinkState state;
+  const RelayIo io{no_input, false, output[1], false, output[1]};
+  const RelayEnd end = ConsoleRelay(link, state, io, clock)
+                           .run(
+                               [&] {
+                                 clock.advance(10ms);
+                                 return clock.now() - started > 10s;
+                               },
+                               [&]() -> std::optional<std::string> {
+                                 if (clock.now() - started < 50ms) return std::nullopt;
+                                 const auto count = static_cast<char>(carried.size());
+                                 return std::string{count, '\0'} + "O\x01\x05" "three" "X\x03\x00\x00"s;
+                               });
+  ::close(output[1]);
+  ::close(no_input);
+  ::close(line[1]);
+  EXPECT_EQ(end.why, RelayEnd::Why::ended);
+  EXPECT_EQ(end.exit_word, 3);
+  EXPECT_EQ(rest_of(output[0]), "onetwothree");
+  ::close(output[0]);
 }
 
 }  // namespace
