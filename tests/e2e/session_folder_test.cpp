@@ -4,7 +4,8 @@
 // another PID namespace leaves a live driver's folder alone; the offer reaches the
 // interpreter the driver hands a command to and no host program; Ctrl-C at a prompt
 // takes the folder with it. The emulator is the stand-in (testtools/dosbox_standin.cpp):
-// what is looked at is the bridge's own doing, not DOS's.
+// what is looked at is the bridge's own doing, not DOS's; but for the names a DOS
+// program makes, which only the real emulator shows (DosProgramNames, dosbox tier).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -286,6 +287,35 @@ TEST(SessionFolder, CtrlCAtTheRoutePromptRemovesThePrivateFolder) {
   EXPECT_EQ(package.private_folders(), std::vector<std::string>{}) << "the private folder outlived Ctrl-C";
   const std::string trace = read_file(package.scratch("trace.log"));
   EXPECT_TRUE(trace.ends_with("exit     ended by signal 2 (Ctrl-C)\n")) << trace;
+}
+
+// Through the real emulator: a DOS program makes names DOS keeps out of its own, and
+// the wipe, carried out by kcmd as the driver hands it over, takes them with the rest.
+TEST(DosProgramNames, TheWipeTakesNamesADosProgramMadeThatDosKeepsOut) {
+#ifdef DOS_STANDIN_COM
+  const char* const dos_standin = DOS_STANDIN_COM;
+#else
+  const char* const dos_standin = nullptr;
+#endif
+  if (const std::string missing = missing_for_dos_runs(dos_standin != nullptr); !missing.empty()) GTEST_SKIP() << missing;
+  DosPackage package;
+  fs::copy_file(dos_standin, package.work() / "TIVOR.COM");
+  write_file(package.work() / "standin.scn", "TIVOR.COM * touch A+B.AUX\nTIVOR.COM * touch Q?.AUX\n");
+  const auto kcmd = [&](const std::string& command) {
+    RunOptions options = package.options("");
+    options.program = kcmd_binary();
+    options.args = {"/c", command};
+    options.env["KORVANEL_DOS_SESSION"] = std::nullopt;
+    options.timeout = 60s;
+    return run(options);
+  };
+  const RunResult made = kcmd("TIVOR");
+  ASSERT_TRUE(made.exited() && made.exit_code == 0) << made;
+  ASSERT_TRUE(fs::exists(package.work() / "A+B.AUX") && fs::exists(package.work() / "Q?.AUX"))
+      << show_texts(list_files(package.work()));
+  const RunResult wiped = kcmd("IF EXIST *.AUX DEL *.AUX ");
+  EXPECT_TRUE(wiped.exited() && wiped.exit_code == 0) << wiped;
+  EXPECT_EQ(list_files(package.work()), (std::vector<std::string>{"TIVOR.COM", "standin.log", "standin.scn"}));
 }
 
 }  // namespace
