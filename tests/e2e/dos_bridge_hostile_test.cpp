@@ -173,7 +173,10 @@ enum class Act {
 
 // True while process `pid` waits in a read of its standard input.
 bool reads_its_input(pid_t pid) {
-  return proc_file("/proc/" + std::to_string(pid) + "/syscall").starts_with(std::to_string(SYS_read) + " 0x0 ");
+  // The driver waits for its keyboard in ppoll, so that Ctrl-C can end the wait
+  // (driver/keyboard_wait.h), and then reads.
+  const std::string call = proc_file("/proc/" + std::to_string(pid) + "/syscall");
+  return call.starts_with(std::to_string(SYS_read) + " 0x0 ") || call.starts_with(std::to_string(SYS_ppoll) + " ");
 }
 
 // Standard error without the emulator's own messages, which follow the line saying so
