@@ -9,7 +9,8 @@
 // and the server, told nothing of that, goes on waiting. A Ctrl-C is the emulator's
 // (it is in the same process group): one that ends neither the program nor the
 // emulator within a few seconds, or a second Ctrl-C, kills the emulator, since a DOS
-// program may wait where DOSBox does not look.
+// program may wait where DOSBox does not look. A program that keeps reading keys after
+// the end of its input is ended (HostKeyboard), and a line on streams.err says so.
 #pragma once
 
 #include <chrono>
@@ -72,12 +73,15 @@ class ProgramRun {
  private:
   bool answer_lost(const std::string& record);
   void heed_interrupts(int count);
+  void tell_if_ended_at_input_end();
 
   Sides sides_;
   const Request& request_;
   GrowingFile output_;
   GrowingFile errors_;
   HostKeyboard keyboard_;
+  std::FILE* err_;
+  bool told_ended_ = false;
   std::optional<Clock::time_point> short_answer_since_;
   std::optional<Clock::time_point> interrupted_at_;
 };

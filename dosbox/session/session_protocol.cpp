@@ -50,13 +50,22 @@ std::optional<Answer> parse_answer(std::string_view record, const Request& reque
   return std::nullopt;
 }
 
+// The emulator's speed: the dynamic core (the normal one emulates at a third of its
+// speed), real mode at a fixed count the host keeps up with, so that the session's own
+// short steps (the server's looks, a rescan) run at a known speed and the DOS clock
+// keeps real time, and protected mode at the most the host can do. The server enters
+// protected mode for a moment before each program (dos_session.asm), so that every
+// program runs at full speed, DOSBox finding the most it can do from the fixed count up
+// instead of from the slow start of `cycles=max`; a fixed count above what the host can
+// do would slow the DOS clock.
 std::string configuration(std::string_view captures, std::string_view serial1) {
   return "[sdl]\n"
          "fullscreen=false\n"
          "[dosbox]\n"
          "captures=" + std::string(captures) + "\n"
          "[cpu]\n"
-         "cycles=fixed 60000\n"
+         "core=dynamic\n"
+         "cycles=auto 200000\n"
          "[mixer]\n"
          "nosound=true\n"
          "[midi]\n"
