@@ -1,7 +1,7 @@
 ; A long sweep through memory: seven 64 KB blocks (448 KB) that DOS gives the program,
 ; each word added to a running value, pass after pass. The tail gives the number of
 ; passes (default 500, about 460 million instructions). Writes the DOS clock's ticks it
-; took and the sum of the words (compute_common.inc).
+; took and a sum of the words, rotated as it goes (compute_common.inc).
         cpu 8086
         org 100h
 
@@ -24,6 +24,19 @@ blocks  equ 7
         int 21h
 .have:
         mov [memory], ax
+        ; DOS gives memory as it was left: cleared, so that every run sums the same.
+        mov dx, ax
+        mov si, blocks
+        xor ax, ax
+        cld
+.clear:
+        mov es, dx
+        xor di, di
+        mov cx, 8000h
+        rep stosw
+        add dx, 1000h
+        dec si
+        jnz .clear
         call start_clock
         xor bx, bx
 .pass:
@@ -53,6 +66,7 @@ blocks  equ 7
         mov cx, 8000h
 .sum:
         add ax, [es:di]
+        rol ax, 1
         inc di
         inc di
         loop .sum
