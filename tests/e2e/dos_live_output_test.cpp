@@ -142,7 +142,7 @@ TEST(DosPrograms, CapturedOutputComesAsItIsWritten) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       SCOPED_TRACE(lines[i].text);
       EXPECT_EQ(lines[i].stream, expected[i].first);
-      EXPECT_EQ(lines[i].text, expected[i].second + (into_file && lines[i].stream == "out" ? "\r" : ""));
+      EXPECT_EQ(lines[i].text, expected[i].second);
       // A second after the last, less what a busy machine may take from either.
       if (last >= 0) EXPECT_GT(lines[i].at - last, 0.8);
       last = lines[i].at;
