@@ -143,11 +143,12 @@ TEST(DosPrograms, CapturedOutputComesAsItIsWritten) {
       SCOPED_TRACE(lines[i].text);
       EXPECT_EQ(lines[i].stream, expected[i].first);
       EXPECT_EQ(lines[i].text, expected[i].second);
-      // A second after the last, less what a busy machine may take from either.
-      if (last >= 0) EXPECT_GT(lines[i].at - last, 0.8);
+      // A second after the last; a line held would come with the next one. Half a
+      // second leaves room for a busy machine delaying one of them.
+      if (last >= 0) EXPECT_GT(lines[i].at - last, 0.5);
       last = lines[i].at;
     }
-    EXPECT_GT(ended_at - last, 0.8) << "the last line came only at the end";
+    EXPECT_GT(ended_at - last, 0.5) << "the last line came only at the end";
   }
 }
 
