@@ -10,7 +10,8 @@ ProgramRun::ProgramRun(Sides sides, const Request& request, const process::Comma
       request_(request),
       output_(sides.mailbox.follow(session_wire::kOutputFile), streams.out, !streams.out_is_file),
       errors_(sides.mailbox.follow(session_wire::kErrorsFile), streams.err, true),
-      keyboard_(sides.mailbox, keyboard) {}
+      keyboard_(sides.mailbox, keyboard, sides.clock),
+      err_(streams.err) {}
 
 RunEnd ProgramRun::wait(const std::function<int()>& interrupts, const std::function<bool()>& signalled) {
   RunEnd end;
@@ -19,6 +20,7 @@ RunEnd ProgramRun::wait(const std::function<int()>& interrupts, const std::funct
       output_.copy_new();
       errors_.copy_new();
       keyboard_.serve();
+      tell_if_ended_at_input_end();
     }
     const std::string record = sides_.mailbox.read(session_wire::kAnswerFile, 64);
     if (const std::optional<Answer> answer = parse_answer(record, request_)) {
@@ -54,6 +56,19 @@ bool ProgramRun::answer_lost(const std::string& record) {
   if (!short_answer_since_) short_answer_since_ = now;
   return record.size() < session_wire::kStartedAnswerSize && now - *short_answer_since_ > kShortAnswerWait &&
          sides_.mailbox.out_of_room();
+}
+
+// The program's name as DOS knows it (C:\KEYS.COM: KEYS.COM), the reason and the exit
+// code it ends with: a normal end, not Ctrl-C's, since nobody broke it; the run goes on
+// as after any program that failed, and a reader after it meets the same end of input.
+void ProgramRun::tell_if_ended_at_input_end() {
+  if (told_ended_ || !keyboard_.ended_program()) return;
+  told_ended_ = true;
+  const std::string& path = request_.program_path;
+  const std::string name = path.substr(path.find_last_of('\\') + 1);
+  std::fprintf(err_, "Ended %s: it kept asking for keys after the end of its input (exit code %d)\n", name.c_str(),
+               session_wire::kInputEndExitCode);
+  std::fflush(err_);
 }
 
 void ProgramRun::heed_interrupts(int count) {

@@ -13,7 +13,8 @@
 // SIGTERM or SIGHUP passed on to it that it has not ended by within a few seconds:
 // DOSBox 0.74 caught by one in the first fifth of a second of its start takes no notice
 // of it (or hangs on a lock of its own), and whoever sent it (a service manager,
-// `timeout`) must see the driver end.
+// `timeout`) must see the driver end. A program that keeps reading keys after the end
+// of its input is ended (HostKeyboard), and a line on streams.err says so.
 #pragma once
 
 #include <chrono>
@@ -81,12 +82,15 @@ class ProgramRun {
   bool answer_lost(const std::string& record);
   void heed_interrupts(int count);
   void heed_signal(bool signalled);
+  void tell_if_ended_at_input_end();
 
   Sides sides_;
   const Request& request_;
   GrowingFile output_;
   GrowingFile errors_;
   HostKeyboard keyboard_;
+  std::FILE* err_;
+  bool told_ended_ = false;
   std::optional<Clock::time_point> short_answer_since_;
   std::optional<Clock::time_point> interrupted_at_;
   int interrupts_passed_on_ = 0;

@@ -50,13 +50,23 @@ std::optional<Answer> parse_answer(std::string_view record, const Request& reque
   return std::nullopt;
 }
 
+// The emulator's speed: the dynamic core (the normal one emulates at a third of its
+// speed); real mode at a fixed count this machine keeps up with (about 330,000 to
+// 390,000 instructions a millisecond here), so that the session's own short steps (the
+// server's looks, a rescan) keep the DOS clock in real time; protected mode at the most
+// the host can do. The server enters protected mode for a moment before each program
+// (dos_session.asm), so that every program runs at full speed, DOSBox finding the most
+// it can do from the fixed count instead of from the slow start of `cycles=max`. 105%:
+// DOSBox leaves a tenth of the host's time to drawing and sound otherwise, of which a
+// headless session has none (the most it allows; long computations 3 to 5% faster).
 std::string configuration(std::string_view captures, std::string_view serial1) {
   return "[sdl]\n"
          "fullscreen=false\n"
          "[dosbox]\n"
          "captures=" + std::string(captures) + "\n"
          "[cpu]\n"
-         "cycles=fixed 60000\n"
+         "core=dynamic\n"
+         "cycles=auto 300000 105%\n"
          "[mixer]\n"
          "nosound=true\n"
          "[midi]\n"

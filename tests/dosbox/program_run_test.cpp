@@ -232,6 +232,67 @@ TEST_F(ProgramRunTest, AnswersTheKeyboardFromTheInputAsTheProgramReadsIt) {
   }
 }
 
+// At the end of the input every read is answered with the end. A program that keeps
+// reading, many reads at the end within a second, is ended: the end file beside the
+// answer (there when the server sees the answer), a line on the errors saying so. One
+// that reads to the end, or reads at the end now and then, is not.
+TEST_F(ProgramRunTest, AProgramReadingOnAndOnAtTheEndOfItsInputIsEnded) {
+  const struct {
+    const char* what;
+    char kind;
+    milliseconds every;  // between an answer and the next read
+    int reads;           // at most, before the program ends by itself
+    bool ended;
+  } cases[] = {
+      {"a character read without pause", wire::kAskCharacter, 0ms, 100000, true},
+      {"a line read without pause", wire::kAskWholeLine, 0ms, 100000, true},
+      {"a character read every 5 ms", wire::kAskCharacter, 5ms, 100000, true},
+      {"a few reads at the end", wire::kAskCharacter, 0ms, 20, false},
+      {"a read every 20 ms, for 4 s", wire::kAskCharacter, 20ms, 200, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mailbox.files.clear();
+    clock.advance(-now());
+    fresh_streams();
+    input.ended = true;
+    int reads = 0;
+    bool end_file_with_the_answer = false;
+    std::optional<milliseconds> next_read = 1ms;
+    const RunEnd end = run([&](milliseconds t) {
+      if (mailbox.has(wire::kKeyAnswerFile)) {
+        mailbox.remove(wire::kKeyAnswerFile);
+        if (mailbox.has(wire::kKeyEndFile)) {
+          end_file_with_the_answer = true;
+          mailbox.remove(wire::kKeyEndFile);
+          mailbox.put(wire::kAnswerFile, started_answer(wire::kInputEndExitCode));
+          return;
+        }
+        if (reads == c.reads) {
+          mailbox.put(wire::kAnswerFile, started_answer(0));
+          return;
+        }
+        next_read = t + c.every;
+      }
+      if (next_read && t >= *next_read) {
+        next_read.reset();
+        ++reads;
+        mailbox.put(wire::kKeyQuestionFile, std::string{c.kind, 1, 0});
+      }
+    });
+    EXPECT_EQ(end.why, RunEnd::Why::answered);
+    EXPECT_EQ(end_file_with_the_answer, c.ended);
+    if (c.ended) {
+      EXPECT_EQ(reads, static_cast<int>(kReadsAtEndToEnd));
+      EXPECT_EQ(end.answer.exit_code, wire::kInputEndExitCode);
+      EXPECT_EQ(contents(err), "Ended GORVI.EXE: it kept asking for keys after the end of its input (exit code 255)\n");
+    } else {
+      EXPECT_EQ(reads, c.reads);
+      EXPECT_EQ(contents(err), "");
+    }
+  }
+}
+
 TEST_F(ProgramRunTest, AKeyboardReadWaitsForTheInputToCome) {
   std::optional<milliseconds> answered_at;
   run([&](milliseconds t) {
