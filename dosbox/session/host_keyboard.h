@@ -2,6 +2,8 @@
 // server's (Y:\KEYREQ.BIN) is answered (Y:\KEYANS.BIN) once the input holds the answer,
 // a byte read at a time, so that no more is taken from the input than the program reads
 // (at most the line it asks for), and what a host program started next reads is still there.
+// Text beyond ASCII, in the user's UTF-8 (or Latin-1), reaches the program as code page
+// 437, as the same text typed at the terminal does.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "dosbox/console/cp437.h"
 #include "dosbox/session/mailbox.h"
 #include "dosbox/session/session_protocol.h"
 
@@ -39,6 +42,7 @@ class HostKeyboard {
   bool take_question();
   void answer_waiting();
   void answer_read();
+  bool readable();
   bool read_byte(char& byte);
   void reply(const std::string& bytes);
 
@@ -47,6 +51,9 @@ class HostKeyboard {
   std::optional<KeyboardQuestion> question_;
   std::optional<KeyboardAnswer> answer_;
   std::string owed_;  // answered bytes the last answer could not hold
+  CodePage437Text text_;
+  std::string converted_;  // in code page 437, not taken yet
+  bool input_done_ = false;
   bool at_end_ = false;
 };
 
