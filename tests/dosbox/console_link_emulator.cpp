@@ -565,23 +565,35 @@ TEST_F(ConsoleLink, EveryKeyWithItsModifiersHasThePcCodes) {
       std::snprintf(head, sizeof head, "%02X ", number++);
       out += head + std::string(text) + "\n";
     };
+    for (const char* text : {"011B 00", "1E61 00"}) line(text);  // Esc alone, then a
     for (const Key& key : keys) line(bios_10h ? key.with_10h : key.with_00h);
     for (const char* text : {"1E61 00", "1E41 02", "1E01 04"}) line(text);
-    line("011B 00");  // Esc, alone
     return out;
   };
   Pane pane(scratch_.path(), run_command("console_keycodes"));
+  // An Esc alone is the Esc key at once, without waiting to see whether a sequence
+  // follows: as soon there as another key.
+  const auto seconds_to = [&](const std::string& keys, const std::string& shown) {
+    const Clock::time_point typed = Clock::now();
+    pane.keys(keys);
+    pane.wait_for(shown);
+    return std::chrono::duration<double>(Clock::now() - typed).count();
+  };
+  double escape = 0, letter = 0;
   for (const char* prompt : {"10h>", "00h>"}) {
     pane.wait_for(prompt);
+    escape += seconds_to("Escape", " 011B 00\n") / 2;
+    letter += seconds_to("a", "01 1E61 00\n") / 2;
     pane.keys(hex_keys(bytes));
     pane.wait_for(" 1E01 04\n");
-    pane.keys("Escape");
-    pane.wait_for(" 011B 00\n");
     pane.keys("q");
   }
   pane.wait_for("07h>");
-  pane.keys(hex_keys("\x1b[23~"));
-  pane.wait_for(" 00 85\n");
+  const double f11 = seconds_to(hex_keys("\x1b[23~"), " 00 85\n");
+  std::printf("a key to its line in the pane: Esc %.3f s, a %.3f s, F11 %.3f s\n", escape, letter, f11);
+  RecordProperty("escape_to_line_seconds", std::to_string(escape));
+  RecordProperty("letter_to_line_seconds", std::to_string(letter));
+  RecordProperty("f11_to_line_seconds", std::to_string(f11));
   pane.keys(hex_keys("\x1b[A\x1b[1;5D\xce\xb1q"));  // Up, Ctrl-Left, α
   pane.wait_for("0Ah>");
   pane.keys("'Müller' Enter");
