@@ -176,20 +176,23 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::KeysLeft& left) {
   return true;
 }
 
-ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramEnds& end) {
-  if (io_.typeahead) {
-    std::vector<PcKey> unread;
-    if (left_) {
-      unread = left_->keys;
-      // Sent after the program ended: the resident side dropped them.
-      const std::size_t dropped = (state_.keys_sent - static_cast<unsigned>(left_->keys_taken)) & 0xFF;
-      if (dropped <= sent_.size()) unread.insert(unread.end(), sent_.end() - static_cast<long>(dropped), sent_.end());
-    }
-    unread.insert(unread.end(), keys_.begin(), keys_.end());
-    key_decoder_.flush(unread);
-    keys_.clear();
-    io_.typeahead->give_back(unread);
+// The keys the program did not read, in the order typed: those it left in the keyboard
+// buffer, those sent after it ended (which the resident side dropped), those not sent.
+void ConsoleRelay::give_back_unread() {
+  std::vector<PcKey> unread;
+  if (left_) {
+    unread = left_->keys;
+    const std::size_t dropped = (state_.keys_sent - static_cast<unsigned>(left_->keys_taken)) & 0xFF;
+    if (dropped <= sent_.size()) unread.insert(unread.end(), sent_.end() - static_cast<long>(dropped), sent_.end());
   }
+  unread.insert(unread.end(), keys_.begin(), keys_.end());
+  key_decoder_.flush(unread);
+  keys_.clear();
+  typeahead().give_back(unread);
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramEnds& end) {
+  give_back_unread();
   if (io_.output_is_terminal) {
     out_ += painter_.end(state_.screen);
   } else {
@@ -326,10 +329,8 @@ RelayEnd ConsoleRelay::run(const std::function<bool()>& gone,
                            const std::function<std::optional<std::string>()>& tail) {
   ends_handed_over_ = static_cast<bool>(tail);
   if (!send(options_)) return {RelayEnd::Why::link_lost};
-  if (io_.typeahead) {
-    const std::vector<PcKey> earlier = io_.typeahead->take_all();
-    keys_.insert(keys_.begin(), earlier.begin(), earlier.end());
-  }
+  const std::vector<PcKey> earlier = typeahead().take_all();
+  keys_.insert(keys_.begin(), earlier.begin(), earlier.end());
   last_input_ = clock_.now();
   line_heard_at_ = clock_.now();
   while (true) {

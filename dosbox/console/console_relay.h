@@ -60,7 +60,8 @@ struct RelayIo {
   int errors = 2;  // standard error, when the output is no terminal
   bool line_open = false;  // a terminal's line holds the driver's text (TerminalPainter::begin)
   // Keys a program before this one left, taken first; what this one leaves is given
-  // back to it when it ends. None: what it leaves is dropped.
+  // back to it when it ends. None: the link's own (ConsoleLinkState), for the next
+  // program only, as the keyboard buffer kept them.
   Typeahead* typeahead = nullptr;
 };
 
@@ -89,6 +90,7 @@ struct ConsoleLinkState {
   ConsoleScreen screen;
   unsigned keys_sent = 0;      // mod 256, as the resident side counts them
   std::uint16_t received = 0;  // bytes the line carried, mod 65536, as the resident side counts them
+  Typeahead unread;            // keys a program left, for the next, when no typeahead is given
 };
 
 // One program's relay. Its waits are timed by `clock`; the waits for the line and the
@@ -124,9 +126,11 @@ class ConsoleRelay {
   std::optional<RelayEnd> read_terminal();
   std::optional<RelayEnd> read_piped_input();
   void flush_waiting_keys();
+  void give_back_unread();
   void follow_terminal();  // a resize, a continue after a stop
 
   bool send(const console_wire::DriverMessage& message);
+  Typeahead& typeahead() { return io_.typeahead ? *io_.typeahead : state_.unread; }
   std::string key_messages();  // as many keys as the keyboard buffer has room for
   std::string finish();        // below what was shown, when the program is gone without its end
   RelayEnd lost();             // the line lost: what was shown finished

@@ -5,19 +5,16 @@
 namespace dosbox {
 
 void Typeahead::give_back(const std::vector<console_wire::Key>& keys) {
-  const std::lock_guard lock(mutex_);
   keys_.insert(keys_.begin(), keys.begin(), keys.end());
 }
 
 std::vector<console_wire::Key> Typeahead::take_all() {
-  const std::lock_guard lock(mutex_);
   std::vector<console_wire::Key> keys(keys_.begin(), keys_.end());
   keys_.clear();
   return keys;
 }
 
 bool Typeahead::empty() const {
-  const std::lock_guard lock(mutex_);
   return keys_.empty();
 }
 
@@ -35,7 +32,6 @@ void erase_last_character(std::string& text) {
 }  // namespace
 
 std::string Typeahead::take_line() {
-  const std::lock_guard lock(mutex_);
   std::string text;
   while (!keys_.empty()) {
     const console_wire::Key key = keys_.front();

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,6 @@ class Typeahead {
   std::string take_line();
 
  private:
-  mutable std::mutex mutex_;
   std::deque<console_wire::Key> keys_;
 };
 
