@@ -8,6 +8,9 @@
 // ever: one that keeps reading, many reads at the end within a short time, is ended
 // instead (the server is told beside the answer; see dos_session.asm). A program that
 // reads to the end of its input, or asks again now and then, reads a few times at the end.
+//
+// Text beyond ASCII, in the user's UTF-8 (or Latin-1), reaches the program as code page
+// 437, as the same text typed at the terminal does.
 #pragma once
 
 #include <chrono>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "dosbox/clock.h"
+#include "dosbox/console/cp437.h"
 #include "dosbox/session/mailbox.h"
 #include "dosbox/session/session_protocol.h"
 
@@ -56,6 +60,7 @@ class HostKeyboard {
   bool take_question();
   void answer_waiting();
   void answer_read();
+  bool readable();
   bool read_byte(char& byte);
   void reply(const std::string& bytes);
   void note_read_at_end();
@@ -66,6 +71,9 @@ class HostKeyboard {
   std::optional<KeyboardQuestion> question_;
   std::optional<KeyboardAnswer> answer_;
   std::string owed_;  // answered bytes the last answer could not hold
+  CodePage437Text text_;
+  std::string converted_;  // in code page 437, not taken yet
+  bool input_done_ = false;
   bool at_end_ = false;
   std::size_t reads_at_end_ = 0;  // since first_read_at_end_
   Clock::time_point first_read_at_end_{};
