@@ -28,6 +28,7 @@ process::Child stand_in_emulator(const fs::path& folder) {
   command.program = "/bin/sh";
   command.argv = {"/bin/sh", "-c", "sleep 60; :", "-conf", (folder / "dosbox.conf").string()};
   command.dies_with_parent = true;
+  command.own_process_group = true;  // its sleep goes with it, not left holding the test's output
   std::optional<process::Child> child = process::Child::start(command);
   if (!child) throw std::runtime_error("no stand-in emulator");
   return std::move(*child);
