@@ -35,7 +35,9 @@
 
 #include "dosbox/clock.h"
 #include "dosbox/console/console_screen.h"
+#include "dosbox/console/graphics_screen.h"
 #include "dosbox/console/key_decoder.h"
+#include "dosbox/console/picture_painter.h"
 #include "dosbox/console/loopback_socket.h"
 #include "dosbox/console/terminal.h"
 #include "dosbox/console/terminal_painter.h"
@@ -51,6 +53,7 @@ struct RelayIo {
   bool output_is_terminal = false;
   int errors = 2;  // standard error, when the output is no terminal
   bool line_open = false;  // a terminal's line holds the driver's text (TerminalPainter::begin)
+  std::string picture_file;  // when given: a program's last graphics screen goes there as PNG
 };
 
 // How a relayed program ended.
@@ -76,6 +79,7 @@ class ConsoleLineEnds {
 struct ConsoleLinkState {
   console_wire::ProgramMessageDecoder decoder;
   ConsoleScreen screen;
+  GraphicsScreen graphics;
   unsigned keys_sent = 0;      // mod 256, as the resident side counts them
   std::uint16_t received = 0;  // bytes the line carried, mod 65536, as the resident side counts them
 };
@@ -105,6 +109,11 @@ class ConsoleRelay {
   Handled on(const console_wire::KeyWanted& wanted);
   Handled on(const console_wire::ProgramEnds& end);
   Handled on(const console_wire::Output& output);
+  Handled on(const console_wire::PixelRun& run);
+  Handled on(const console_wire::PaletteSet& set);
+  std::string paint_frame();  // the text screen, or the picture of a graphics one
+  std::string paint_end();    // the same, the program ended: below it
+  void save_picture();
 
   // The steps of one turn of the relay; an end when the relay is over.
   std::optional<RelayEnd> read_link();
@@ -126,6 +135,9 @@ class ConsoleRelay {
   std::optional<RawKeyboard> raw_;
   std::optional<TerminalEvents> events_;
   TerminalPainter painter_;
+  PicturePainter picture_;
+  GraphicsText graphics_text_;  // written in a graphics mode, shown below its picture
+  bool graphics_seen_ = false;  // a picture was drawn: its last one is saved
   bool errors_are_terminal_ = false;  // standard error a terminal, the output not
   ConsoleLineEnds line_ends_[2];  // standard output, standard error
   console_wire::DriverOptions options_;
