@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,13 @@ class Pane {
     std::ofstream{go};
   }
   ~Pane() { tmux("kill-server"); }
+
+  // The screen as tmux keeps it, its colours as SGR sequences.
+  std::string captured_with_colours() const {
+    const fs::path shown = socket_.parent_path() / "pane-e.txt";
+    tmux("capture-pane -e -p -t t > " + shell_quoted(shown.string()));
+    return read_all(shown);
+  }
 
   // The screen and up to `history` lines above it.
   std::string screen(int history = 100) const {
@@ -329,16 +337,93 @@ TEST_F(ConsoleLink, AProgramBrokenByCtrlCEndsKcmdBySigint) {
   EXPECT_NE(screen.find("[exit 130]"), std::string::npos) << screen;
 }
 
-TEST_F(ConsoleLink, AGraphicsModeIsToldInOneLineAndTextFollowsBelow) {
-  Pane pane(scratch_.path(), run_command("console_graphics"));
-  pane.wait_for("[graphics mode 13h: KORVANEL_DOSBOX_WINDOW=1 shows it in a window]");
-  pane.keys("x");
-  const std::string screen = pane.wait_for("[exit ");
-  const std::size_t told = screen.find("KORVANEL_DOSBOX_WINDOW=1");
-  const std::size_t back = screen.find("back in text mode\n");
-  EXPECT_NE(told, std::string::npos) << screen;
-  EXPECT_NE(back, std::string::npos) << screen;
-  EXPECT_LT(told, back);
+// The cells of one pane line captured with its colours (capture-pane -e): the
+// foreground and background of each upper half block, in order.
+struct HalfBlock {
+  std::string top, bottom;  // "r;g;b"
+};
+std::vector<HalfBlock> half_blocks(const std::string& line) {
+  std::vector<HalfBlock> cells;
+  std::string top, bottom;
+  for (std::size_t i = 0; i < line.size();) {
+    if (line.compare(i, 2, "\x1b[") == 0) {
+      const std::size_t m = line.find('m', i);
+      if (m == std::string::npos) break;
+      // tmux may put several attributes in one sequence, each ended by ';'
+      const std::string sgr = line.substr(i + 2, m - i - 2) + ';';
+      for (std::size_t at = 0; at < sgr.size();) {
+        const bool fg = sgr.compare(at, 5, "38;2;") == 0, bg = sgr.compare(at, 5, "48;2;") == 0;
+        if (fg || bg) {
+          std::size_t end = at + 5;
+          for (int k = 0; k < 3; ++k) end = sgr.find(';', end) + 1;
+          (fg ? top : bottom) = sgr.substr(at + 5, end - at - 6);
+          at = end;
+        } else {
+          at = sgr.find(';', at) + 1;
+        }
+      }
+      i = m + 1;
+    } else if (line.compare(i, 3, "\u2580") == 0) {
+      cells.push_back({top, bottom});
+      i += 3;
+    } else {
+      ++i;
+    }
+  }
+  return cells;
+}
+
+TEST_F(ConsoleLink, AProgramInAGraphicsModeIsSeenInHalfBlocksItsTextBelowItsLastPictureSaved) {
+  if (!installed("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const struct {
+    const char* program;
+    const char* bars[4];  // the four bars' colours, as the BIOS sets the mode's palette
+  } cases[] = {
+      {"console_picture_13", {"0;0;170", "0;170;0", "170;0;0", "255;255;255"}},
+      {"console_picture_04", {"0;0;0", "85;255;255", "255;85;255", "255;255;255"}},
+  };
+  for (const auto& c : cases) {
+    const fs::path png = scratch_.path() / (std::string(c.program) + ".png");
+    Pane pane(scratch_.path(), run_command(c.program) + " --picture " + shell_quoted(png.string()));
+    pane.wait_for("press a key");
+    // In 100 by 30 the picture is 72 by 54 half blocks (27 lines, two of text and one
+    // for the cursor below); its line 20 is inside the bars, 18 cells each.
+    std::vector<HalfBlock> cells;
+    for (int tries = 0; tries < 200 && cells.size() < 72; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const std::string shown = pane.captured_with_colours();
+      std::size_t at = 0;
+      for (int line = 0; line < 19 && at != std::string::npos; ++line) at = shown.find('\n', at) + 1;
+      cells = half_blocks(shown.substr(at, shown.find('\n', at) - at));
+    }
+    ASSERT_EQ(cells.size(), 72u) << c.program;
+    for (int bar = 0; bar < 4; ++bar) {
+      const HalfBlock& cell = cells[static_cast<std::size_t>(bar * 18 + 9)];
+      EXPECT_EQ(cell.top, c.bars[bar]) << c.program << " bar " << bar;
+      EXPECT_EQ(cell.bottom, c.bars[bar]) << c.program << " bar " << bar;
+    }
+    pane.keys("x");
+    const std::string screen = pane.wait_for("[exit ");
+    const std::size_t prompt = screen.find("press a key\n");
+    const std::size_t back = screen.find("back in text mode\n");
+    EXPECT_NE(prompt, std::string::npos) << screen;
+    EXPECT_NE(back, std::string::npos) << screen;
+    EXPECT_LT(prompt, back) << screen;
+    // The PNG holds the program's own pixels: the bars' middles, 320 wide.
+    const fs::path pixels = scratch_.path() / "pixels.txt";
+    const std::string read = "convert " + shell_quoted(png.string()) +
+                             " -format '%w %h %[pixel:p{40,100}] %[pixel:p{120,100}] %[pixel:p{200,100}] "
+                             "%[pixel:p{280,199}]' info: > " +
+                             shell_quoted(pixels.string());
+    ASSERT_EQ(std::system(read.c_str()), 0) << c.program;
+    std::string expected = "320 200";
+    for (const char* bar : c.bars) {
+      std::string rgb = bar;
+      for (char& ch : rgb) ch = ch == ';' ? ',' : ch;
+      expected += " srgb(" + rgb + ")";
+    }
+    EXPECT_EQ(read_all(pixels), expected) << c.program;
+  }
 }
 
 TEST_F(ConsoleLink, PipedInputIsTakenOnlyAsFarAsTheProgramReads) {
