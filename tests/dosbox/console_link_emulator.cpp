@@ -377,10 +377,12 @@ TEST_F(ConsoleLink, AProgramInAGraphicsModeIsSeenInHalfBlocksItsTextBelowItsLast
   if (!installed("convert")) GTEST_SKIP() << "ImageMagick is not installed";
   const struct {
     const char* program;
+    int width, height;
     const char* bars[4];  // the four bars' colours, as the BIOS sets the mode's palette
   } cases[] = {
-      {"console_picture_13", {"0;0;170", "0;170;0", "170;0;0", "255;255;255"}},
-      {"console_picture_04", {"0;0;0", "85;255;255", "255;85;255", "255;255;255"}},
+      {"console_picture_13", 320, 200, {"0;0;170", "0;170;0", "170;0;0", "255;255;255"}},
+      {"console_picture_04", 320, 200, {"0;0;0", "85;255;255", "255;85;255", "255;255;255"}},
+      {"console_picture_12", 640, 480, {"0;0;170", "0;170;0", "170;0;0", "255;255;255"}},
   };
   for (const auto& c : cases) {
     const fs::path png = scratch_.path() / (std::string(c.program) + ".png");
@@ -388,8 +390,18 @@ TEST_F(ConsoleLink, AProgramInAGraphicsModeIsSeenInHalfBlocksItsTextBelowItsLast
     pane.wait_for("press a key");
     // In 100 by 30 the picture is 72 by 54 half blocks (27 lines, two of text and one
     // for the cursor below); its line 20 is inside the bars, 18 cells each.
+    // The picture comes a few lines a tick: a 640x480 one in about half a second.
+    const auto bars_shown = [&](const std::vector<HalfBlock>& cells) {
+      if (cells.size() != 72) return false;
+      for (int bar = 0; bar < 4; ++bar) {
+        const HalfBlock& cell = cells[static_cast<std::size_t>(bar * 18 + 9)];
+        if (cell.top != c.bars[bar] || cell.bottom != c.bars[bar]) return false;
+      }
+      return true;
+    };
     std::vector<HalfBlock> cells;
-    for (int tries = 0; tries < 200 && cells.size() < 72; ++tries) {
+    for (const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+         Clock::now() < end && !bars_shown(cells);) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       const std::string shown = pane.captured_with_colours();
       std::size_t at = 0;
@@ -409,14 +421,17 @@ TEST_F(ConsoleLink, AProgramInAGraphicsModeIsSeenInHalfBlocksItsTextBelowItsLast
     EXPECT_NE(prompt, std::string::npos) << screen;
     EXPECT_NE(back, std::string::npos) << screen;
     EXPECT_LT(prompt, back) << screen;
-    // The PNG holds the program's own pixels: the bars' middles, 320 wide.
+    // The PNG holds the program's own pixels, at the mode's size: the bars' middles,
+    // the last one on the last line.
     const fs::path pixels = scratch_.path() / "pixels.txt";
-    const std::string read = "convert " + shell_quoted(png.string()) +
-                             " -format '%w %h %[pixel:p{40,100}] %[pixel:p{120,100}] %[pixel:p{200,100}] "
-                             "%[pixel:p{280,199}]' info: > " +
+    std::string format = "%w %h";
+    for (int bar = 0; bar < 4; ++bar)
+      format += " %[pixel:p{" + std::to_string(c.width * (2 * bar + 1) / 8) + "," +
+                std::to_string(bar == 3 ? c.height - 1 : c.height / 2) + "}]";
+    const std::string read = "convert " + shell_quoted(png.string()) + " -format '" + format + "' info: > " +
                              shell_quoted(pixels.string());
     ASSERT_EQ(std::system(read.c_str()), 0) << c.program;
-    std::string expected = "320 200";
+    std::string expected = std::to_string(c.width) + " " + std::to_string(c.height);
     for (const char* bar : c.bars) {
       std::string rgb = bar;
       for (char& ch : rgb) ch = ch == ';' ? ',' : ch;
