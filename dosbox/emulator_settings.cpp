@@ -27,6 +27,7 @@ EmulatorSettings EmulatorSettings::from_environment() {
   settings.user_configuration = variable("KORVANEL_DOSBOX_CONF");
   const std::string window = variable("KORVANEL_DOSBOX_WINDOW");
   settings.window = !window.empty() && window != "0";
+  settings.pictures_beside = variable("KORVANEL_TRACE");
   settings.temporary_folder = variable("TMPDIR");
   settings.display = variable("DISPLAY");
   settings.xauthority = variable("XAUTHORITY");

@@ -441,6 +441,32 @@ TEST_F(ConsoleLink, AProgramInAGraphicsModeIsSeenInHalfBlocksItsTextBelowItsLast
   }
 }
 
+// Through the session, with a run trace: the program's last picture is saved beside it,
+// named by the program.
+TEST_F(ConsoleLink, TheLastPictureOfAProgramGoesBesideTheRunTrace) {
+  if (!installed("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  fs::copy_file(program("console_picture_13"), scratch_.path() / "PIC.COM");
+  const fs::path trace = scratch_.path() / "run.trace";
+  Pane pane(scratch_.path(), "cd " + shell_quoted(scratch_.path().string()) + " && TMPDIR=" +
+                                 shell_quoted(scratch_.path().string()) + " KORVANEL_TRACE=" +
+                                 shell_quoted(trace.string()) + " " + shell_quoted(KCMD_BINARY) + " /c PIC");
+  pane.wait_for("press a key");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the picture's lines, a few a tick
+  pane.keys("x");
+  pane.wait_for("[exit ");
+  std::vector<fs::path> pictures;
+  for (const auto& entry : fs::directory_iterator(scratch_.path()))
+    if (entry.path().filename().string().starts_with("run.trace.picture-PIC-")) pictures.push_back(entry.path());
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].extension(), ".png");
+  const fs::path pixels = scratch_.path() / "pixels.txt";
+  const std::string read = "convert " + shell_quoted(pictures[0].string()) +
+                           " -format '%w %h %[pixel:p{40,100}] %[pixel:p{280,199}]' info: > " +
+                           shell_quoted(pixels.string());
+  ASSERT_EQ(std::system(read.c_str()), 0);
+  EXPECT_EQ(read_all(pixels), "320 200 srgb(0,0,170) srgb(255,255,255)");
+}
+
 TEST_F(ConsoleLink, PipedInputIsTakenOnlyAsFarAsTheProgramReads) {
   const fs::path out = scratch_.path() / "out.txt";
   const struct {
