@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "dosbox/session/borrowed_emulator.h"
 #include "dosbox/session/host_keyboard.h"
@@ -241,7 +242,10 @@ std::string DosSession::picture_file(const Request& request) const {
 bool DosSession::relay_console(const Request& request, const process::CommandStreams& streams,
                                const std::function<bool()>& stop, bool& killed) {
   RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
-  io.picture_file = picture_file(request);
+  if (std::string file = picture_file(request); !file.empty()) {
+    // A picture that cannot be written is lost quietly: the trace beside it still stands.
+    io.last_picture = [file = std::move(file)](const std::string& png) { write_whole_file(file, png); };
+  }
   Mailbox& mailbox = emulator_->mailbox();
   // The server hands the end of the screen over in a file, written before the answer.
   const auto screen_tail = [&]() -> std::optional<std::string> {

@@ -163,7 +163,12 @@ int main(int argc, char** argv) {
       connected = Clock::now();
       dosbox::RelayEnd end;
       for (int i = 0; i < repeat && end.why == dosbox::RelayEnd::Why::ended; ++i)
-        end = channel->relay({0, ::isatty(0) == 1, 1, ::isatty(1) == 1, 2, false, picture}, gone);
+        end = channel->relay({0, ::isatty(0) == 1, 1, ::isatty(1) == 1, 2, false,
+                              picture.empty() ? std::function<void(const std::string&)>()
+                                              : [&](const std::string& png) {
+                                                  std::ofstream(picture, std::ios::binary) << png;
+                                                }},
+                             gone);
       relayed = Clock::now();
       if (end.why == dosbox::RelayEnd::Why::interrupted_twice) ::kill(pid, SIGKILL);
       if (end.why != dosbox::RelayEnd::Why::ended) {

@@ -1,6 +1,5 @@
 #include "dosbox/console/console_relay.h"
 
-#include <fstream>
 #include <utility>
 #include <variant>
 
@@ -105,10 +104,9 @@ std::string ConsoleRelay::paint_end() {
 }
 
 void ConsoleRelay::save_picture() {
-  if (!graphics_seen_ || io_.picture_file.empty() || !state_.graphics.shown()) return;
+  if (!graphics_seen_ || !io_.last_picture || !state_.graphics.shown()) return;
   graphics_seen_ = false;
-  std::ofstream file(io_.picture_file, std::ios::binary | std::ios::trunc);
-  file << png_image(state_.graphics);
+  io_.last_picture(png_image(state_.graphics));
 }
 
 std::string ConsoleRelay::finish() {

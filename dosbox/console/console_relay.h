@@ -53,7 +53,8 @@ struct RelayIo {
   bool output_is_terminal = false;
   int errors = 2;  // standard error, when the output is no terminal
   bool line_open = false;  // a terminal's line holds the driver's text (TerminalPainter::begin)
-  std::string picture_file;  // when given: a program's last graphics screen goes there as PNG
+  // When given: handed a program's last graphics screen, as a PNG (graphics_screen.h).
+  std::function<void(const std::string& png)> last_picture;
 };
 
 // How a relayed program ended.
