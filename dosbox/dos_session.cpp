@@ -242,6 +242,7 @@ std::string DosSession::picture_file(const Request& request) const {
 bool DosSession::relay_console(const Request& request, const process::CommandStreams& streams,
                                const std::function<bool()>& stop, bool& killed) {
   RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
+  if (settings_.kitty_pictures) io.pictures = PictureKind::kitty;
   if (std::string file = picture_file(request); !file.empty()) {
     // A picture that cannot be written is lost quietly: the trace beside it still stands.
     io.last_picture = [file = std::move(file)](const std::string& png) { write_whole_file(file, png); };

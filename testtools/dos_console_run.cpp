@@ -11,7 +11,8 @@
 // with neither link nor relay, for comparison. --times writes to standard error how
 // long the start, the program and the whole run took; --repeat N runs the program N
 // times in the one emulator (--repeat 0: the link loaded, no program). --picture saves
-// the program's last graphics screen in FILE, as a PNG.
+// the program's last graphics screen in FILE, as a PNG. KORVANEL_PICTURES, TERM and
+// KITTY_WINDOW_ID choose how graphics are shown, as for the driver (picture_painter.h).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -162,8 +163,11 @@ int main(int argc, char** argv) {
     } else {
       connected = Clock::now();
       dosbox::RelayEnd end;
+      const auto variable = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
+      const dosbox::PictureKind pictures =
+          dosbox::picture_kind(variable("KORVANEL_PICTURES"), variable("TERM"), variable("KITTY_WINDOW_ID"));
       for (int i = 0; i < repeat && end.why == dosbox::RelayEnd::Why::ended; ++i)
-        end = channel->relay({0, ::isatty(0) == 1, 1, ::isatty(1) == 1, 2, false,
+        end = channel->relay({0, ::isatty(0) == 1, 1, ::isatty(1) == 1, 2, false, pictures,
                               picture.empty() ? std::function<void(const std::string&)>()
                                               : [&](const std::string& png) {
                                                   std::ofstream(picture, std::ios::binary) << png;

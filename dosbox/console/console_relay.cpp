@@ -1,5 +1,6 @@
 #include "dosbox/console/console_relay.h"
 
+#include <random>
 #include <utility>
 #include <variant>
 
@@ -54,7 +55,7 @@ ConsoleRelay::ConsoleRelay(LoopbackConnection& link, ConsoleLinkState& state, co
       io_(io),
       clock_(clock),
       painter_(TerminalSize{}.rows, TerminalSize{}.columns),
-      picture_(TerminalSize{}.rows, TerminalSize{}.columns),
+      picture_(TerminalSize{}.rows, TerminalSize{}.columns, io.pictures, std::random_device{}()),
       errors_are_terminal_(!io.output_is_terminal && is_terminal(io.errors)) {
   if (io.input_is_terminal) raw_.emplace(io.input);
   if (io.output_is_terminal) {
@@ -86,19 +87,19 @@ std::string ConsoleRelay::key_messages() {
 
 // A graphics mode the link carries is shown as a picture, the text painter's lines set
 // aside first; back in a text mode, the picture is left as it was, above.
-std::string ConsoleRelay::paint_frame() {
+std::string ConsoleRelay::paint_frame(bool whole) {
   if (!state_.graphics.shown()) {
     std::string out = picture_.set_aside();
     return out + painter_.frame(state_.screen);
   }
   std::string out = picture_.showing() ? "" : painter_.set_aside();
-  return out + picture_.frame(state_.graphics, graphics_text_.lines());
+  return out + picture_.frame(state_.graphics, graphics_text_.lines(), clock_.now(), whole);
 }
 
 std::string ConsoleRelay::paint_end() {
   save_picture();
   if (!state_.graphics.shown()) return picture_.set_aside() + painter_.end(state_.screen);
-  std::string out = paint_frame() + picture_.set_aside();
+  std::string out = paint_frame(true) + picture_.set_aside();
   painter_.begin();
   return out;
 }
@@ -164,7 +165,9 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramBegins& begins
 
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ModeChanged& changed) {
   state_.screen.apply(changed);
-  save_picture();  // the program's last picture, before it goes back to text
+  // The program's last picture, whole, before it goes back to text.
+  if (io_.output_is_terminal && picture_.showing()) out_ += paint_frame(true);
+  save_picture();
   state_.graphics.reset(changed.mode);
   // What the program writes just after it sets a graphics mode may come before the
   // mode (that goes with the next frame): it is kept for the picture.
@@ -373,6 +376,7 @@ RelayEnd ConsoleRelay::run(const std::function<bool()>& gone,
     }
     flush_waiting_keys();
     follow_terminal();
+    if (begun_ && io_.output_is_terminal && picture_.image_due(state_.graphics, clock_.now())) out_ += paint_frame();
 
     const std::string key_bytes = key_messages();
     if (!key_bytes.empty() && !link_.send(key_bytes)) return {RelayEnd::Why::link_lost};

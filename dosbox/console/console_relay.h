@@ -53,6 +53,7 @@ struct RelayIo {
   bool output_is_terminal = false;
   int errors = 2;  // standard error, when the output is no terminal
   bool line_open = false;  // a terminal's line holds the driver's text (TerminalPainter::begin)
+  PictureKind pictures = PictureKind::half_blocks;  // how a terminal is shown a graphics screen
   // When given: handed a program's last graphics screen, as a PNG (graphics_screen.h).
   std::function<void(const std::string& png)> last_picture;
 };
@@ -112,8 +113,8 @@ class ConsoleRelay {
   Handled on(const console_wire::Output& output);
   Handled on(const console_wire::PixelRun& run);
   Handled on(const console_wire::PaletteSet& set);
-  std::string paint_frame();  // the text screen, or the picture of a graphics one
-  std::string paint_end();    // the same, the program ended: below it
+  std::string paint_frame(bool whole = false);  // the text screen, or the picture of a graphics one
+  std::string paint_end();                      // the same, the program ended: below it
   void save_picture();
 
   // The steps of one turn of the relay; an end when the relay is over.

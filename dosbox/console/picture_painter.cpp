@@ -49,7 +49,47 @@ std::string sgr_colour(int layer, Rgb8 c) {
          std::to_string(c.blue) + 'm';
 }
 
+std::string base64(std::string_view bytes) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 3; ++k) v = v << 8 | (k < n ? static_cast<std::uint8_t>(bytes[i + k]) : 0);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? digits[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
 }  // namespace
+
+PictureKind picture_kind(std::string_view setting, std::string_view term, std::string_view kitty_window_id) {
+  if (setting == "kitty") return PictureKind::kitty;
+  if (setting == "blocks") return PictureKind::half_blocks;
+  if (term.starts_with("tmux") || term.starts_with("screen")) return PictureKind::half_blocks;
+  if (term == "xterm-kitty" || !kitty_window_id.empty()) return PictureKind::kitty;
+  return PictureKind::half_blocks;
+}
+
+std::string kitty_image(const GraphicsScreen& screen, PictureSize size, std::uint32_t id) {
+  constexpr std::size_t kPiece = 4096;  // the protocol's most in one escape sequence
+  const std::string data = base64(png_image(screen));
+  std::string out;
+  for (std::size_t at = 0; at < data.size() || at == 0; at += kPiece) {
+    const bool last = at + kPiece >= data.size();
+    out += "\x1b_G";
+    if (at == 0) {
+      // q=2: no answers, which would come in as keys.
+      out += "a=T,f=100,t=d,q=2,C=1,i=" + std::to_string(id) + ",c=" + std::to_string(size.width) +
+             ",r=" + std::to_string(size.height / 2) + ",";
+    }
+    out += last ? "m=0;" : "m=1;";
+    out += data.substr(at, kPiece);
+    out += "\x1b\\";
+  }
+  return out;
+}
 
 std::string half_block_row(const GraphicsScreen& screen, PictureSize size, int row) {
   std::string out;
@@ -70,8 +110,16 @@ std::string half_block_row(const GraphicsScreen& screen, PictureSize size, int r
   return out;
 }
 
-PicturePainter::PicturePainter(int terminal_rows, int terminal_columns)
-    : terminal_rows_(std::max(terminal_rows, 2)), terminal_columns_(std::max(terminal_columns, 1)) {}
+PicturePainter::PicturePainter(int terminal_rows, int terminal_columns, PictureKind kind, std::uint32_t image_id)
+    : terminal_rows_(std::max(terminal_rows, 2)),
+      terminal_columns_(std::max(terminal_columns, 1)),
+      kind_(kind),
+      image_id_(image_id) {}
+
+bool PicturePainter::image_due(const GraphicsScreen& screen, std::chrono::steady_clock::time_point now) const {
+  return kind_ == PictureKind::kitty && !lines_.empty() && screen.changes != painted_changes_ &&
+         now - image_at_ >= kImageInterval;
+}
 
 void PicturePainter::resize(int terminal_rows, int terminal_columns) {
   terminal_rows_ = std::max(terminal_rows, 2);
@@ -90,12 +138,24 @@ std::string PicturePainter::move_to(int line) {
   return out;
 }
 
-std::string PicturePainter::frame(const GraphicsScreen& screen, const std::vector<std::string>& text) {
+std::string PicturePainter::frame(const GraphicsScreen& screen, const std::vector<std::string>& text,
+                                  std::chrono::steady_clock::time_point now, bool whole) {
   const PictureSize size = picture_size(terminal_rows_, terminal_columns_);
   const int picture_rows = size.height / 2;
   std::vector<std::string> want(static_cast<std::size_t>(picture_rows + kPictureTextLines));
-  if (screen.changes != painted_changes_ || !(size == painted_size_) || lines_.empty()) {
+  const bool changed = screen.changes != painted_changes_ || !(size == painted_size_) || lines_.empty();
+  const bool image_now = whole || lines_.empty() || now - image_at_ >= kImageInterval;
+  if (changed && kind_ == PictureKind::kitty && !image_now) {
+    // Not yet: the lines as they are (image_due says when).
+    std::copy_n(lines_.begin(), std::min<std::size_t>(picture_rows, lines_.size()), want.begin());
+  } else if (changed && kind_ == PictureKind::kitty) {
+    // The image on the picture's first line, over the blank lines it covers.
+    want[0] = kitty_image(screen, size, image_id_);
+    image_at_ = now;
+    painted_changes_ = screen.changes;
+  } else if (changed) {
     for (int row = 0; row < picture_rows; ++row) want[row] = half_block_row(screen, size, row);
+    painted_changes_ = screen.changes;
   } else {
     std::copy_n(lines_.begin(), std::min<std::size_t>(picture_rows, lines_.size()), want.begin());
   }
@@ -105,7 +165,6 @@ std::string PicturePainter::frame(const GraphicsScreen& screen, const std::vecto
     if (static_cast<int>(line.size()) > terminal_columns_) line.resize(static_cast<std::size_t>(terminal_columns_));
     want[static_cast<std::size_t>(picture_rows + i)] = dos_console_text(line);
   }
-  painted_changes_ = screen.changes;
   painted_size_ = size;
   std::string out;
   if (lines_.size() < want.size()) lines_.resize(want.size(), std::string(1, '\0'));  // not painted yet
@@ -134,6 +193,7 @@ std::string PicturePainter::set_aside() {
   cursor_line_ = 0;
   painted_changes_ = 0;
   painted_size_ = {};
+  ++image_id_;  // the picture shown stays; the next is another image
   return out;
 }
 

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -441,6 +443,68 @@ TEST_F(ConsoleLink, AProgramInAGraphicsModeIsSeenInHalfBlocksItsTextBelowItsLast
   }
 }
 
+std::string from_base64(std::string_view text) {
+  std::string out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = c ? std::strchr(digits, c) : nullptr;
+    if (!at) continue;  // '=' and nothing else
+    bits = bits << 6 | static_cast<std::uint32_t>(at - digits);
+    if ((count += 6) >= 8) out += static_cast<char>((bits >> (count -= 8)) & 0xFF);
+  }
+  return out;
+}
+
+// A terminal that takes kitty's images is sent the screen as one (tmux passes them on to
+// no terminal, but keeps every byte sent): well-formed escape sequences, the first with
+// the picture's cells, the last one's PNG the program's pixels.
+TEST_F(ConsoleLink, AKittyTerminalIsSentTheScreenAsAnImage) {
+  if (!installed("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const fs::path bytes = scratch_.path() / "bytes.bin";
+  {
+    Pane pane(scratch_.path(), "export KORVANEL_PICTURES=kitty; " + run_command("console_picture_13"), bytes);
+    pane.wait_for("press a key");
+    // The prompt goes at once, the picture's lines a few a tick, and tmux shows no image
+    // to wait for: a second is ample for this one's 3 KB.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    pane.keys("x");
+    pane.wait_for("[exit ");
+  }
+  const std::string sent = read_all(bytes);
+  std::vector<std::string> images;  // each image's base64, its pieces joined
+  for (std::size_t at = sent.find("\x1b_G"); at != std::string::npos; at = sent.find("\x1b_G", at)) {
+    const std::size_t end = sent.find("\x1b\\", at);
+    ASSERT_NE(end, std::string::npos) << "an image's escape sequence is not ended";
+    const std::string sequence = sent.substr(at + 3, end - at - 3);
+    const std::size_t semicolon = sequence.find(';');
+    ASSERT_NE(semicolon, std::string::npos) << sequence.substr(0, 80);
+    const std::string keys = sequence.substr(0, semicolon);
+    if (keys.find("a=T") != std::string::npos) {
+      EXPECT_NE(keys.find("f=100,"), std::string::npos) << keys;
+      EXPECT_NE(keys.find(",c=72,r=27,"), std::string::npos) << keys;  // the half blocks' cells
+      EXPECT_NE(keys.find("q=2"), std::string::npos) << keys;          // no answers as keys
+      images.emplace_back();
+    } else {
+      ASSERT_FALSE(images.empty()) << "a piece before any image: " << keys;
+      EXPECT_TRUE(keys == "m=1" || keys == "m=0") << keys;
+    }
+    EXPECT_LE(sequence.size() - semicolon - 1, 4096u);
+    images.back() += sequence.substr(semicolon + 1);
+    at = end + 2;
+  }
+  ASSERT_FALSE(images.empty());
+  const fs::path png = scratch_.path() / "image.png";
+  std::ofstream(png, std::ios::binary) << from_base64(images.back());
+  const fs::path pixels = scratch_.path() / "pixels.txt";
+  const std::string read = "convert " + shell_quoted(png.string()) +
+                           " -format '%w %h %[pixel:p{40,100}] %[pixel:p{120,100}] %[pixel:p{280,199}]' info: > " +
+                           shell_quoted(pixels.string());
+  ASSERT_EQ(std::system(read.c_str()), 0);
+  EXPECT_EQ(read_all(pixels), "320 200 srgb(0,0,170) srgb(0,170,0) srgb(255,255,255)");
+}
+
 // Through the session, with a run trace: the program's last picture is saved beside it,
 // named by the program.
 TEST_F(ConsoleLink, TheLastPictureOfAProgramGoesBesideTheRunTrace) {
@@ -451,7 +515,7 @@ TEST_F(ConsoleLink, TheLastPictureOfAProgramGoesBesideTheRunTrace) {
                                  shell_quoted(scratch_.path().string()) + " KORVANEL_TRACE=" +
                                  shell_quoted(trace.string()) + " " + shell_quoted(KCMD_BINARY) + " /c PIC");
   pane.wait_for("press a key");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the picture's lines, a few a tick
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the picture's lines, a few a tick
   pane.keys("x");
   pane.wait_for("[exit ");
   std::vector<fs::path> pictures;

@@ -78,6 +78,67 @@ TEST(PicturePainter, OnlyTheLinesThatChangedArePaintedAgainAndTheTextGoesBelow) 
   EXPECT_FALSE(painter.showing());
 }
 
+TEST(PicturePainter, KittyOnlyWhereTheTerminalSaysSoOrTheUserAsks) {
+  const struct {
+    const char* setting;
+    const char* term;
+    const char* kitty_window;
+    PictureKind expected;
+  } cases[] = {
+      {"", "xterm-256color", "", PictureKind::half_blocks},
+      {"", "xterm-kitty", "", PictureKind::kitty},
+      {"", "xterm-256color", "3", PictureKind::kitty},      // kitty's own variable, TERM changed
+      {"", "tmux-256color", "3", PictureKind::half_blocks},  // tmux inside kitty passes no images on
+      {"", "screen", "3", PictureKind::half_blocks},
+      {"kitty", "tmux-256color", "", PictureKind::kitty},   // the user knows better
+      {"blocks", "xterm-kitty", "", PictureKind::half_blocks},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(picture_kind(c.setting, c.term, c.kitty_window), c.expected) << c.setting << " " << c.term;
+}
+
+TEST(PicturePainter, AKittyImageIsThePngInPiecesOfAtMost4096) {
+  const GraphicsScreen screen = quarters();  // 64 KB of PNG: 86 KB of base64, 22 pieces
+  const std::string image = kitty_image(screen, {72, 54}, 7);
+  ASSERT_TRUE(image.starts_with("\x1b_Ga=T,f=100,t=d,q=2,C=1,i=7,c=72,r=27,m=1;iVBORw0KGgo"));
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < image.size();) {
+    const std::size_t end = image.find("\x1b\\", at);
+    ASSERT_NE(end, std::string::npos);
+    pieces.push_back(image.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(pieces.size(), 22u);
+  for (std::size_t i = 1; i < pieces.size(); ++i)
+    EXPECT_TRUE(pieces[i].starts_with(i + 1 == pieces.size() ? "\x1b_Gm=0;" : "\x1b_Gm=1;")) << i;
+  std::size_t characters = 0;
+  for (const std::string& piece : pieces) {
+    const std::size_t data = piece.size() - piece.find(';') - 1;
+    EXPECT_LE(data, 4096u);
+    characters += data;
+  }
+  EXPECT_EQ(characters, (png_image(screen).size() + 2) / 3 * 4);
+  // Another picture of the painter's is another image; the one shown stays.
+  PicturePainter painter(30, 100, PictureKind::kitty, 7);
+  EXPECT_NE(painter.frame(screen, {}).find(",i=7,"), std::string::npos);
+  painter.set_aside();
+  EXPECT_NE(painter.frame(screen, {}).find(",i=8,"), std::string::npos);
+}
+
+TEST(PicturePainter, AKittyImageGoesAtMostEveryIntervalAndTheLastWhole) {
+  GraphicsScreen screen = quarters();
+  PicturePainter painter(30, 100, PictureKind::kitty, 1);
+  const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  EXPECT_NE(painter.frame(screen, {}, start).find("a=T"), std::string::npos);
+  screen.apply(wire::PixelRun{0, 0, {2}});
+  const auto soon = start + PicturePainter::kImageInterval / 2;
+  EXPECT_FALSE(painter.image_due(screen, soon));
+  EXPECT_EQ(painter.frame(screen, {}, soon).find("a=T"), std::string::npos);
+  EXPECT_TRUE(painter.image_due(screen, start + PicturePainter::kImageInterval));
+  EXPECT_NE(painter.frame(screen, {}, soon, true).find("a=T"), std::string::npos);  // the program ends
+  EXPECT_FALSE(painter.image_due(screen, start + PicturePainter::kImageInterval * 2));
+}
+
 TEST(GraphicsText, TheLastLinesAsDosWouldHaveDrawnThem) {
   const struct {
     const char* written;
