@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "dosfs/file_descriptors.h"
+#include "driver/driver.h"
+#include "driver/keyboard_wait.h"
 #include "driver/run_observer.h"
 #include "driver/runtime_error.h"
 
@@ -67,6 +69,9 @@ class StandardInputBytes : public ByteSource {
       }
     } after_the_wait{after_each_wait_};
     if (ended_ || capacity == 0) return 0;
+    // Ctrl-C at a prompt stops the run there (driver.h).
+    if (wait_for_keyboard(dosfs::descriptor_of(stdin)) == KeyboardWait::Interrupted)
+      throw StoppedByCtrlC{.at_prompt = true};
     const std::ptrdiff_t n = read_byte(*buffer);
     if (n == 1 && *buffer == '\x1a') {
       // The line was typed whole before the Ctrl-Z in it was seen: what follows on it

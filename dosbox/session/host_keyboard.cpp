@@ -56,7 +56,20 @@ void HostKeyboard::answer_read() {
     if (read_byte(byte)) answer_->take(byte);
   }
   owed_ = answer_->left_over();
+  if (at_end_ && owed_.empty() && answer_->bytes().empty()) note_read_at_end();
   reply(answer_->bytes());
+}
+
+// A read answered with the end of the input: the program is ended when it reads on and
+// on. The server finds the end file once it has the answer, so it goes first.
+void HostKeyboard::note_read_at_end() {
+  const Clock::time_point now = clock_.now();
+  if (reads_at_end_ == 0 || now - first_read_at_end_ > kReadsAtEndWithin) {
+    first_read_at_end_ = now;
+    reads_at_end_ = 0;
+  }
+  if (++reads_at_end_ < kReadsAtEndToEnd || ended_program_) return;
+  ended_program_ = mailbox_.put(session_wire::kKeyEndFile, "");
 }
 
 bool HostKeyboard::read_byte(char& byte) {
