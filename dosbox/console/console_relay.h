@@ -55,7 +55,7 @@ struct RelayIo {
   bool line_open = false;  // a terminal's line holds the driver's text (TerminalPainter::begin)
   PictureKind pictures = PictureKind::half_blocks;  // how a terminal is shown a graphics screen
   // When given: handed a program's last graphics screen, as a PNG (graphics_screen.h).
-  std::function<void(const std::string& png)> last_picture;
+  std::function<void(const std::string& png)> last_picture{};
 };
 
 // How a relayed program ended.
