@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "dosbox/session/borrowed_emulator.h"
 #include "dosbox/session/host_keyboard.h"
@@ -235,12 +236,29 @@ DosSession::Ran DosSession::run_program(const Request& request, const process::C
   return ran;
 }
 
+// Where a program's last graphics screen goes, beside the run trace: named by the program
+// and its request's token, as the driver and the interpreters it starts share the trace.
+std::string DosSession::picture_file(const Request& request) const {
+  if (settings_.pictures_beside.empty()) return "";
+  std::string name = request.program_path.substr(request.program_path.find_last_of('\\') + 1);
+  name = name.substr(0, name.find('.'));
+  static const char hex[] = "0123456789abcdef";
+  name += '-';
+  for (const unsigned char byte : request.token) name += {hex[byte >> 4], hex[byte & 15]};
+  return settings_.pictures_beside + ".picture-" + name + ".png";
+}
+
 // The program's screen and keys through the console link, until it ends (or `stop`
 // says the run is over: SIGTERM, a second Ctrl-C); its answer is then taken as any.
 // Tells `ran` whether the link broke the program by Ctrl-C, or was lost.
 void DosSession::relay_console(const Request& request, const process::CommandStreams& streams,
                                const std::function<bool()>& stop, Ran& ran) {
-  const RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
+  RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
+  if (settings_.kitty_pictures) io.pictures = PictureKind::kitty;
+  if (std::string file = picture_file(request); !file.empty()) {
+    // A picture that cannot be written is lost quietly: the trace beside it still stands.
+    io.last_picture = [file = std::move(file)](const std::string& png) { write_whole_file(file, png); };
+  }
   Mailbox& mailbox = emulator_->mailbox();
   // The server hands the end of the screen over in a file, written before the answer.
   const auto screen_tail = [&]() -> std::optional<std::string> {

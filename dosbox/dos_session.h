@@ -101,6 +101,7 @@ class DosSession {
   Ran run_program(const Request& request, const process::CommandStreams& streams);
   void relay_console(const Request& request, const process::CommandStreams& streams,
                      const std::function<bool()>& stop, Ran& ran);
+  std::string picture_file(const Request& request) const;
   int report(const Ran& ran, std::string_view command_word, const process::CommandStreams& streams,
              std::string* not_run);
   int emulator_failure(const std::string& why, int status, std::string_view command_word,

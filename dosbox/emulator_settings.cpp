@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "dosbox/console/picture_painter.h"
 #include "process/search_path.h"
 
 namespace dosbox {
@@ -27,6 +28,9 @@ EmulatorSettings EmulatorSettings::from_environment() {
   settings.user_configuration = variable("KORVANEL_DOSBOX_CONF");
   const std::string window = variable("KORVANEL_DOSBOX_WINDOW");
   settings.window = !window.empty() && window != "0";
+  settings.pictures_beside = variable("KORVANEL_TRACE");
+  settings.kitty_pictures =
+      picture_kind(variable("KORVANEL_PICTURES"), variable("TERM"), variable("KITTY_WINDOW_ID")) == PictureKind::kitty;
   settings.temporary_folder = variable("TMPDIR");
   settings.display = variable("DISPLAY");
   settings.xauthority = variable("XAUTHORITY");

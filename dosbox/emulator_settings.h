@@ -7,6 +7,11 @@
 //   KORVANEL_DOSBOX_CONF   a DOSBox configuration file of the user's, loaded after the
 //                          bridge's own
 //   KORVANEL_DOSBOX_WINDOW set (and not 0): the emulator's window shows the programs
+//   KORVANEL_PICTURES      kitty: graphics screens go to the terminal as images (the kitty
+//                          graphics protocol); blocks: as half blocks; unset: as the
+//                          terminal says (TERM, KITTY_WINDOW_ID; picture_painter.h)
+//   KORVANEL_TRACE         the run trace's file: a program's last graphics screen shown
+//                          in the terminal is saved beside it, as FILE.picture-PROGRAM-TOKEN.png
 //   TMPDIR                 the folder the private folder is made in (else /tmp)
 //   DISPLAY, XAUTHORITY, HOME   for the window
 #pragma once
@@ -22,6 +27,8 @@ struct EmulatorSettings {
   std::optional<std::string> emulator;  // the program found; nullopt when none
   std::string user_configuration;       // empty: none
   bool window = false;
+  std::string pictures_beside;  // KORVANEL_TRACE as set, empty when unset
+  bool kitty_pictures = false;  // graphics screens as kitty images in a terminal
   std::string temporary_folder;  // TMPDIR as set
   std::string display;
   std::string xauthority;  // XAUTHORITY, or the user's ~/.Xauthority for a window

@@ -2,7 +2,7 @@
 // in this terminal and this terminal's keys in its keyboard, as the driver does; for
 // the tests and for measuring the link.
 //
-//   dos_console_run [--bare] [--high] [--times] [--repeat N] CONSOLE.COM PROGRAM.COM [DOSBOX]
+//   dos_console_run [--bare] [--high] [--times] [--repeat N] [--picture FILE] CONSOLE.COM PROGRAM.COM [DOSBOX]
 //
 // CONSOLE.COM is the assembled dosbox/dos_side/dos_console.asm; DOSBOX defaults to `dosbox`
 // along PATH. The emulator gets a configuration of its own in a scratch folder under
@@ -10,7 +10,9 @@
 // the program between CONSOLE /B and CONSOLE /E and leaves. --bare runs the program
 // with neither link nor relay, for comparison. --times writes to standard error how
 // long the start, the program and the whole run took; --repeat N runs the program N
-// times in the one emulator (--repeat 0: the link loaded, no program).
+// times in the one emulator (--repeat 0: the link loaded, no program). --picture saves
+// the program's last graphics screen in FILE, as a PNG. KORVANEL_PICTURES, TERM and
+// KITTY_WINDOW_ID choose how graphics are shown, as for the driver (picture_painter.h).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -56,6 +58,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 int main(int argc, char** argv) {
   bool bare = false, high = false, times = false;
   int repeat = 1;
+  std::string picture;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
     else if (arg == "--high") high = true;
     else if (arg == "--times") times = true;
     else if (arg == "--repeat" && i + 1 < argc) repeat = std::atoi(argv[++i]);
+    else if (arg == "--picture" && i + 1 < argc) picture = argv[++i];
     else args.push_back(arg);
   }
   if (args.size() < 2 || args.size() > 3) {
@@ -159,8 +163,14 @@ int main(int argc, char** argv) {
     } else {
       connected = Clock::now();
       dosbox::RelayEnd end;
-      for (int i = 0; i < repeat && end.why == dosbox::RelayEnd::Why::ended; ++i)
-        end = channel->relay({0, ::isatty(0) == 1, 1, ::isatty(1) == 1, 2}, gone);
+      const auto variable = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
+      const dosbox::PictureKind pictures =
+          dosbox::picture_kind(variable("KORVANEL_PICTURES"), variable("TERM"), variable("KITTY_WINDOW_ID"));
+      dosbox::RelayIo io{0, ::isatty(0) == 1, 1, ::isatty(1) == 1, 2, false};
+      io.pictures = pictures;
+      if (!picture.empty())
+        io.last_picture = [&](const std::string& png) { std::ofstream(picture, std::ios::binary) << png; };
+      for (int i = 0; i < repeat && end.why == dosbox::RelayEnd::Why::ended; ++i) end = channel->relay(io, gone);
       relayed = Clock::now();
       if (end.why == dosbox::RelayEnd::Why::interrupted_twice) ::kill(pid, SIGKILL);
       if (end.why != dosbox::RelayEnd::Why::ended) {

@@ -1,5 +1,6 @@
 #include "dosbox/console/console_relay.h"
 
+#include <random>
 #include <utility>
 #include <variant>
 
@@ -55,10 +56,14 @@ ConsoleRelay::ConsoleRelay(LoopbackConnection& link, ConsoleLinkState& state, co
       io_(io),
       clock_(clock),
       painter_(TerminalSize{}.rows, TerminalSize{}.columns),
+      picture_(TerminalSize{}.rows, TerminalSize{}.columns, io.pictures, std::random_device{}()),
       errors_are_terminal_(!io.output_is_terminal && is_terminal(io.errors)) {
   if (io.input_is_terminal) raw_.emplace(io.input);
   if (io.output_is_terminal) {
-    if (const auto size = terminal_size(io.output)) painter_.resize(size->rows, size->columns);
+    if (const auto size = terminal_size(io.output)) {
+      painter_.resize(size->rows, size->columns);
+      picture_.resize(size->rows, size->columns);
+    }
   }
   if (io.input_is_terminal || io.output_is_terminal) events_.emplace();
   // Piped keys are read only when the program waits for them; output that no terminal
@@ -83,8 +88,33 @@ std::string ConsoleRelay::key_messages() {
   return bytes;
 }
 
+// A graphics mode the link carries is shown as a picture, the text painter's lines set
+// aside first; back in a text mode, the picture is left as it was, above.
+std::string ConsoleRelay::paint_frame(bool whole) {
+  if (!state_.graphics.shown()) {
+    std::string out = picture_.set_aside();
+    return out + painter_.frame(state_.screen);
+  }
+  std::string out = picture_.showing() ? "" : painter_.set_aside();
+  return out + picture_.frame(state_.graphics, graphics_text_.lines(), clock_.now(), whole);
+}
+
+std::string ConsoleRelay::paint_end() {
+  save_picture();
+  if (!state_.graphics.shown()) return picture_.set_aside() + painter_.end(state_.screen);
+  std::string out = paint_frame(true) + picture_.set_aside();
+  painter_.begin();
+  return out;
+}
+
+void ConsoleRelay::save_picture() {
+  if (!graphics_seen_ || !io_.last_picture || !state_.graphics.shown()) return;
+  graphics_seen_ = false;
+  io_.last_picture(png_image(state_.graphics));
+}
+
 std::string ConsoleRelay::finish() {
-  if (io_.output_is_terminal) return painter_.end(state_.screen);
+  if (io_.output_is_terminal) return paint_end();
   write_all(io_.errors, line_ends_[1].finish());
   return line_ends_[0].finish();
 }
@@ -129,6 +159,8 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Hello&) {
 
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramBegins& begins) {
   state_.screen.apply(begins);
+  state_.graphics.reset(begins.mode);
+  graphics_text_.clear();
   if (io_.output_is_terminal) out_ += painter_.begin(io_.line_open && !begun_);
   begun_ = true;
   return true;
@@ -136,6 +168,13 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramBegins& begins
 
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ModeChanged& changed) {
   state_.screen.apply(changed);
+  // The program's last picture, whole, before it goes back to text.
+  if (io_.output_is_terminal && picture_.showing()) out_ += paint_frame(true);
+  save_picture();
+  state_.graphics.reset(changed.mode);
+  // What the program writes just after it sets a graphics mode may come before the
+  // mode (that goes with the next frame): it is kept for the picture.
+  if (!state_.graphics.shown()) graphics_text_.clear();
   return true;
 }
 
@@ -158,7 +197,7 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::CursorAt& cursor) {
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::FrameEnds& frame) {
   keys_taken_ = frame.keys_taken;
   free_slots_ = frame.free_slots;
-  if (begun_ && io_.output_is_terminal) out_ += painter_.frame(state_.screen);
+  if (begun_ && io_.output_is_terminal) out_ += paint_frame();
   return true;
 }
 
@@ -194,7 +233,7 @@ void ConsoleRelay::give_back_unread() {
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramEnds& end) {
   give_back_unread();
   if (io_.output_is_terminal) {
-    out_ += painter_.end(state_.screen);
+    out_ += paint_end();
   } else {
     write_all(io_.output, out_ + line_ends_[0].finish());
     out_.clear();
@@ -205,9 +244,13 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramEnds& end) {
 }
 
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Output& output) {
-  // A terminal is sent the screen, never what a program wrote: the link sends no
-  // output to one, and what comes is a program's own bytes.
-  if (io_.output_is_terminal) return true;
+  // A terminal is sent the screen, never what a program wrote: the link sends output
+  // to one only in a graphics mode, the text DOS draws into the picture, which is shown
+  // below it; any other is a program's own bytes.
+  if (io_.output_is_terminal) {
+    graphics_text_.add(output.bytes);
+    return true;
+  }
   if (output.handle == 2) {
     write_all(io_.output, out_);  // in the order written
     out_.clear();
@@ -216,6 +259,17 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Output& output) {
   } else {
     out_ += line_ends_[0].convert(output.bytes);
   }
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::PixelRun& run) {
+  state_.graphics.apply(run);
+  graphics_seen_ = true;
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::PaletteSet& set) {
+  state_.graphics.apply(set);
   return true;
 }
 
@@ -320,9 +374,17 @@ void ConsoleRelay::follow_terminal() {
   if (continued && raw_) raw_->again();
   if (!io_.output_is_terminal || !(continued || resized)) return;
   if (resized) {
-    if (const auto size = terminal_size(io_.output)) painter_.resize(size->rows, size->columns);
+    if (const auto size = terminal_size(io_.output)) {
+      painter_.resize(size->rows, size->columns);
+      picture_.resize(size->rows, size->columns);
+    }
   }
-  if (begun_) out_ += painter_.redraw(state_.screen);
+  if (begun_ && state_.graphics.shown()) {
+    picture_.set_aside();  // what the terminal shows is no longer known: anew, below
+    out_ += "\r\n" + paint_frame();
+  } else if (begun_) {
+    out_ += painter_.redraw(state_.screen);
+  }
 }
 
 RelayEnd ConsoleRelay::run(const std::function<bool()>& gone,
@@ -348,6 +410,7 @@ RelayEnd ConsoleRelay::run(const std::function<bool()>& gone,
     }
     flush_waiting_keys();
     follow_terminal();
+    if (begun_ && io_.output_is_terminal && picture_.image_due(state_.graphics, clock_.now())) out_ += paint_frame();
 
     const std::string key_bytes = key_messages();
     if (!key_bytes.empty() && !link_.send(key_bytes)) return {RelayEnd::Why::link_lost};

@@ -42,7 +42,9 @@
 #include "dosbox/clock.h"
 #include "dosbox/console/console_screen.h"
 #include "dosbox/console/cp437.h"
+#include "dosbox/console/graphics_screen.h"
 #include "dosbox/console/key_decoder.h"
+#include "dosbox/console/picture_painter.h"
 #include "dosbox/console/loopback_socket.h"
 #include "dosbox/console/terminal.h"
 #include "dosbox/console/terminal_painter.h"
@@ -63,6 +65,9 @@ struct RelayIo {
   // back to it when it ends. None: the link's own (ConsoleLinkState), for the next
   // program only, as the keyboard buffer kept them.
   Typeahead* typeahead = nullptr;
+  PictureKind pictures = PictureKind::half_blocks;  // how a terminal is shown a graphics screen
+  // When given: handed a program's last graphics screen, as a PNG (graphics_screen.h).
+  std::function<void(const std::string& png)> last_picture{};
 };
 
 // How a relayed program ended.
@@ -88,6 +93,7 @@ class ConsoleLineEnds {
 struct ConsoleLinkState {
   console_wire::ProgramMessageDecoder decoder;
   ConsoleScreen screen;
+  GraphicsScreen graphics;
   unsigned keys_sent = 0;      // mod 256, as the resident side counts them
   std::uint16_t received = 0;  // bytes the line carried, mod 65536, as the resident side counts them
   Typeahead unread;            // keys a program left, for the next, when no typeahead is given
@@ -119,6 +125,11 @@ class ConsoleRelay {
   Handled on(const console_wire::KeysLeft& left);
   Handled on(const console_wire::ProgramEnds& end);
   Handled on(const console_wire::Output& output);
+  Handled on(const console_wire::PixelRun& run);
+  Handled on(const console_wire::PaletteSet& set);
+  std::string paint_frame(bool whole = false);  // the text screen, or the picture of a graphics one
+  std::string paint_end();                      // the same, the program ended: below it
+  void save_picture();
 
   // The steps of one turn of the relay; an end when the relay is over.
   std::optional<RelayEnd> read_link();
@@ -142,6 +153,9 @@ class ConsoleRelay {
   std::optional<RawKeyboard> raw_;
   std::optional<TerminalEvents> events_;
   TerminalPainter painter_;
+  PicturePainter picture_;
+  GraphicsText graphics_text_;  // written in a graphics mode, shown below its picture
+  bool graphics_seen_ = false;  // a picture was drawn: its last one is saved
   bool errors_are_terminal_ = false;  // standard error a terminal, the output not
   ConsoleLineEnds line_ends_[2];  // standard output, standard error
   console_wire::DriverOptions options_;

@@ -121,18 +121,21 @@ std::string TerminalPainter::move_to(int line) {
   return out;
 }
 
+std::string TerminalPainter::set_aside() {
+  int below = static_cast<int>(lines_.size());
+  while (below > 0 && lines_[below - 1].empty()) --below;
+  std::string out = move_to(std::max(cursor_line_ + (cursor_column_ > 0 ? 1 : 0), below));
+  // What follows starts here.
+  lines_.clear();
+  cursor_line_ = 0;
+  return out;
+}
+
 std::string TerminalPainter::frame(const ConsoleScreen& screen) {
   if (!screen.text()) {
     if (told_graphics_) return "";
     told_graphics_ = true;
-    int below = static_cast<int>(lines_.size());
-    while (below > 0 && lines_[below - 1].empty()) --below;
-    std::string out = move_to(std::max(cursor_line_ + (cursor_column_ > 0 ? 1 : 0), below));
-    out += graphics_mode_line(screen.mode) + "\r\n";
-    // What follows in a text mode starts below the line.
-    lines_.clear();
-    cursor_line_ = 0;
-    return out;
+    return set_aside() + graphics_mode_line(screen.mode) + "\r\n";
   }
   told_graphics_ = false;
   std::string out;

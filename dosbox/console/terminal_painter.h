@@ -34,6 +34,9 @@ class TerminalPainter {
   std::string frame(const ConsoleScreen& screen);    // shows the screen as it is now
   std::string end(const ConsoleScreen& screen);      // the program ended: below its screen
   void resize(int terminal_rows, int terminal_columns);
+  // The cursor to the start of the line below what is shown, which is forgotten (a
+  // picture is shown there instead, picture_painter.h).
+  std::string set_aside();
 
  private:
   std::string move_to(int line);

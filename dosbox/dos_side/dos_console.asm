@@ -235,11 +235,14 @@ frame_update:
         test byte [cs:options], OPTION_STREAM_OUTPUT
         jnz .frame_end          ; the output goes as it is written instead
         call text_mode
-        jc .frame_end
+        jc .graphics
         call set_screen
         call detect_scroll
         call send_rows
         call send_cursor
+        jmp .frame_end
+.graphics:
+        call graphics_update
 .frame_end:
         call send_frame_end
         call kick
@@ -1201,6 +1204,8 @@ int21:
         je .pass
         test byte [cs:options], OPTION_STREAM_OUTPUT
         jnz .pass
+        call graphics_shown     ; DOS draws it into the picture, and it goes as written
+        jnc .pass
         call program_runs
         jc .pass
         push bx
@@ -1561,7 +1566,10 @@ int10:
 ; the link carries waits for room.
 stream_output:
         test byte [cs:options], OPTION_STREAM_OUTPUT
-        jz .done
+        jnz .streams
+        call graphics_shown     ; the text DOS draws into a picture goes too
+        jc .done
+.streams:
         cmp byte [cs:active], 0
         je .done
         pusha
@@ -2127,6 +2135,7 @@ program_begins:
         mov [cs:cur_rows], bl
         mov word [cs:last_cursor], 0FFFFh
         mov byte [cs:last_visible], 0FFh
+        mov byte [cs:gfx_mode], 0FFh    ; the driver's picture starts afresh
         push ax
         push bx
         call ring_room
@@ -2383,10 +2392,16 @@ timer_count:
         xchg al, ah
         ret
 
+%include "console_graphics.inc"
+
 line_buffer     equ resident_end            ; 128 + 2 + 2 bytes
 shadow          equ line_buffer + 132
 tx_ring         equ shadow + max_rows * max_columns * 2
-resident_top    equ tx_ring + ring_size
+gfx_sums        equ tx_ring + ring_size     ; a word a line
+gfx_raw         equ gfx_sums + gfx_most_lines * 2   ; four planes' lines, 80 bytes apart
+gfx_pixels      equ gfx_raw + 4 * 80
+gfx_palette     equ gfx_pixels + 640
+resident_top    equ gfx_palette + 256 * 3
 
 ; ---------------------------------------------------------------- installing
 

@@ -34,6 +34,20 @@ std::string row_runs(const RowCells& row) {
   return runs;
 }
 
+// A line's pixels as the resident side sends them: runs of one value, at most 255
+// pixels each.
+std::string pixel_runs(const std::vector<unsigned char>& values) {
+  std::string runs;
+  for (std::size_t i = 0; i < values.size();) {
+    std::size_t n = 1;
+    while (i + n < values.size() && values[i + n] == values[i] && n < 255) ++n;
+    runs += byte(static_cast<int>(n));
+    runs += static_cast<char>(values[i]);
+    i += n;
+  }
+  return runs;
+}
+
 struct Encoder {
   std::string operator()(const Hello& m) const { return {kHello, byte(m.version)}; }
   std::string operator()(const ProgramBegins& m) const { return {kBegin, byte(m.mode), byte(m.columns), byte(m.rows)}; }
@@ -58,6 +72,17 @@ struct Encoder {
   }
   std::string operator()(const Output& m) const {
     return std::string{kOutput, byte(m.handle), byte(static_cast<int>(m.bytes.size()))} + m.bytes;
+  }
+  std::string operator()(const PixelRun& m) const {
+    const std::string runs = pixel_runs(m.values);
+    return std::string{kPixels, byte(m.y), byte(m.y >> 8), byte(m.x), byte(m.x >> 8),
+                       byte(static_cast<int>(runs.size()))} +
+           runs;
+  }
+  std::string operator()(const PaletteSet& m) const {
+    std::string out{kPalette, byte(m.first), byte(static_cast<int>(m.colours.size() * 3))};
+    for (const Rgb& c : m.colours) out += {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)};
+    return out;
   }
   std::string operator()(const KeyTyped& m) const {
     return {kKey, static_cast<char>(m.key.scan), static_cast<char>(m.key.ascii), byte(m.key.shifts)};
@@ -85,6 +110,8 @@ std::size_t program_message_size(std::string_view bytes) {
     case kKeysLeft: return counted(kKeysLeftHeadSize);
     case kEnd: return kEndSize;
     case kOutput: return counted(kOutputHeadSize);
+    case kPixels: return counted(kPixelsHeadSize);
+    case kPalette: return counted(kPaletteHeadSize);
     default: return 0;
   }
 }
@@ -108,6 +135,37 @@ std::optional<RowCells> row_cells(std::string_view m, int columns) {
     row.fill = attribute;
   }
   return row;
+}
+
+// A line piece's runs as pixels, when they are whole and fit `shape` from x: (count,
+// value) each, no count 0, no value the mode has not.
+std::optional<PixelRun> pixel_run(std::string_view m, const GraphicsShape& shape) {
+  const auto at = [&](std::size_t i) { return static_cast<int>(static_cast<unsigned char>(m[i])); };
+  PixelRun run{at(1) | at(2) << 8, at(3) | at(4) << 8, {}};
+  if (run.y >= shape.height || run.x >= shape.width) return std::nullopt;
+  if (m.size() == kPixelsHeadSize || (m.size() - kPixelsHeadSize) % 2 != 0) return std::nullopt;
+  for (std::size_t i = kPixelsHeadSize; i < m.size(); i += 2) {
+    const int count = at(i);
+    const int value = at(i + 1);
+    if (count == 0 || value >= shape.values) return std::nullopt;
+    if (run.x + static_cast<int>(run.values.size()) + count > shape.width) return std::nullopt;
+    run.values.insert(run.values.end(), static_cast<std::size_t>(count), static_cast<unsigned char>(value));
+  }
+  return run;
+}
+
+std::optional<PaletteSet> palette_set(std::string_view m, const GraphicsShape& shape) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(m[i]); };
+  const std::size_t length = m.size() - kPaletteHeadSize;
+  if (length == 0 || length % 3 != 0) return std::nullopt;
+  PaletteSet set{at(1), {}};
+  if (set.first + static_cast<int>(length / 3) > shape.values) return std::nullopt;
+  for (std::size_t i = kPaletteHeadSize; i < m.size(); i += 3) {
+    const Rgb colour{at(i), at(i + 1), at(i + 2)};
+    if (colour.red > 63 || colour.green > 63 || colour.blue > 63) return std::nullopt;
+    set.colours.push_back(colour);
+  }
+  return set;
 }
 
 // The whole message at the start of `m`, when it fits `screen`; a begin or mode that
@@ -158,6 +216,19 @@ std::optional<ProgramMessage> program_message(std::string_view m, ScreenShape& s
     case kEnd:
       if (at(3) > 1) return std::nullopt;
       return ProgramEnds{at(1) | at(2) << 8, at(3) != 0};
+    case kPixels:
+    case kPalette: {
+      const std::optional<GraphicsShape> graphics = graphics_shape(screen.mode);
+      if (!graphics) return std::nullopt;
+      if (m[0] == kPixels) {
+        std::optional<PixelRun> run = pixel_run(m, *graphics);
+        if (!run) return std::nullopt;
+        return *run;
+      }
+      std::optional<PaletteSet> set = palette_set(m, *graphics);
+      if (!set) return std::nullopt;
+      return *set;
+    }
     default:
       if (at(1) != 1 && at(1) != 2) return std::nullopt;
       return Output{at(1), std::string(m.substr(kOutputHeadSize))};
@@ -214,6 +285,20 @@ std::string encode(const DriverMessage& message) { return std::visit(Encoder{}, 
 bool shows_text(int mode, int columns) {
   const int number = mode & 0x7F;  // bit 7: the mode was set without clearing the screen
   return (number <= 3 || number == 7) && columns >= 1 && columns <= kMostColumns;
+}
+
+std::optional<GraphicsShape> graphics_shape(int mode) {
+  switch (mode & 0x7F) {
+    case 0x04:
+    case 0x05: return GraphicsShape{320, 200, 4};
+    case 0x06: return GraphicsShape{640, 200, 2};
+    case 0x0D: return GraphicsShape{320, 200, 16};
+    case 0x0E: return GraphicsShape{640, 200, 16};
+    case 0x10: return GraphicsShape{640, 350, 16};
+    case 0x12: return GraphicsShape{640, 480, 16};
+    case 0x13: return GraphicsShape{320, 200, 256};
+    default: return std::nullopt;
+  }
 }
 
 void ProgramMessageDecoder::feed(std::string_view bytes, std::vector<ProgramMessage>& messages) {

@@ -29,8 +29,13 @@
 //                                 it for the next reader; keys received after it are
 //                                 dropped until the driver's next options
 //   'X' exit_low exit_high broken the program ended (broken = 1 after Ctrl-C)
-//   'O' handle length bytes       with kStreamOutput: bytes written to handle 1 or 2
-//                                 (AH = 40h; 02h, 06h and 09h write to 1)
+//   'O' handle length bytes       with kStreamOutput, or in a graphics mode: bytes
+//                                 written to handle 1 or 2 (AH = 40h; 02h, 06h and 09h
+//                                 write to 1)
+//   'G' y(2) x(2) length runs     in a graphics mode: pixels of line y from column x, as
+//                                 runs of (count, value); two-byte numbers low first
+//   'Q' first length colours      in a graphics mode: the colours pixel values `first`
+//                                 on show, 3 bytes each (red, green, blue, 0-63)
 // Driver to program:
 //   'k' scan ascii shifts         a key, with the shift keys held (the BIOS's bits at
 //                                 0040:0017: kShift, kCtrl, kAlt)
@@ -41,6 +46,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -62,6 +68,8 @@ inline constexpr char kKeyWanted = 'K';
 inline constexpr char kKeysLeft = 'L';
 inline constexpr char kEnd = 'X';
 inline constexpr char kOutput = 'O';
+inline constexpr char kPixels = 'G';
+inline constexpr char kPalette = 'Q';
 // Driver to program.
 inline constexpr char kKey = 'k';
 inline constexpr char kBreak = 'b';
@@ -79,7 +87,11 @@ inline constexpr std::size_t kKeyWantedSize = 3;
 inline constexpr std::size_t kKeysLeftHeadSize = 3;  // then `length` bytes, 3 a key
 inline constexpr std::size_t kEndSize = 4;
 inline constexpr std::size_t kOutputHeadSize = 3; // then `length` bytes
+inline constexpr std::size_t kPixelsHeadSize = 6;  // then `length` bytes of runs
+inline constexpr std::size_t kPaletteHeadSize = 3; // then `length` bytes of colours
 inline constexpr std::size_t kMostCounted = 255;  // bytes after a counted head
+inline constexpr int kMostRunsSent = 127;          // runs in one 'G' (254 bytes)
+inline constexpr int kMostColoursSent = 85;        // colours in one 'Q' (255 bytes)
 inline constexpr std::size_t kKeySize = 4;
 inline constexpr std::size_t kBreakSize = 1;
 inline constexpr std::size_t kEndOfInputSize = 1;
@@ -186,8 +198,27 @@ struct Output {
   std::string bytes;
   bool operator==(const Output&) const = default;
 };
+// A piece of a line of pixels, each a value the palette gives the colour of.
+struct PixelRun {
+  int y = 0;
+  int x = 0;
+  std::vector<unsigned char> values;
+  bool operator==(const PixelRun&) const = default;
+};
+// A colour as the VGA's DAC holds it: 6 bits each.
+struct Rgb {
+  unsigned char red = 0;
+  unsigned char green = 0;
+  unsigned char blue = 0;
+  bool operator==(const Rgb&) const = default;
+};
+struct PaletteSet {
+  int first = 0;
+  std::vector<Rgb> colours;
+  bool operator==(const PaletteSet&) const = default;
+};
 using ProgramMessage = std::variant<Hello, ProgramBegins, ModeChanged, Scrolled, RowCells, CursorAt, FrameEnds,
-                                    KeyWanted, KeysLeft, ProgramEnds, Output>;
+                                    KeyWanted, KeysLeft, ProgramEnds, Output, PixelRun, PaletteSet>;
 
 // The driver's messages.
 struct KeyTyped {
@@ -212,8 +243,22 @@ std::string encode(const ProgramMessage& message);
 std::string encode(const DriverMessage& message);
 
 // Modes 0-3 and 7, at most kMostColumns wide, are text the link shows; the others draw
-// pixels, which it does not carry (nor rows, a cursor or a scroll of them).
+// pixels, which go as lines of pixels ('G') and colours ('Q') in the modes below (no
+// rows, cursor or scroll of them).
 bool shows_text(int mode, int columns);
+
+// A graphics mode whose pixels the link carries: its size and how many values a pixel
+// takes. CGA's 4, 5 (320x200, 4 values) and 6 (640x200, 2), EGA's 0Dh (320x200, 16),
+// 0Eh (640x200), 10h (640x350), VGA's 12h (640x480, 16) and 13h (320x200, 256).
+struct GraphicsShape {
+  int width = 0;
+  int height = 0;
+  int values = 0;
+  bool operator==(const GraphicsShape&) const = default;
+};
+std::optional<GraphicsShape> graphics_shape(int mode);
+inline constexpr int kMostGraphicsWidth = 640;
+inline constexpr int kMostGraphicsHeight = 480;
 
 // The screen the program's messages describe, as the decoder bounds them.
 struct ScreenShape {
@@ -238,8 +283,13 @@ struct ScreenShape {
 //                                            dropped
 //   'X' a broken byte but 0 or 1             dropped
 //   'O' a handle but 1 or 2                  dropped
+//   'G' in a graphics screen (graphics_shape): a line below its last, runs cut short, a
+//       run of no pixels, more pixels than its width from x, a value it has not   dropped
+//   'Q' in a graphics screen: no colours, a length no multiple of 3, more than its
+//       values from first, a component above 63                                    dropped
 // The driver's: 'k' with shifts but kShiftKeys dropped.
-// 'S', 'R' and 'C' in a screen that is no text are dropped.
+// 'S', 'R' and 'C' in a screen that is no text, 'G' and 'Q' in one that is no graphics
+// screen, are dropped.
 class ProgramMessageDecoder {
  public:
   void feed(std::string_view bytes, std::vector<ProgramMessage>& messages);
@@ -273,6 +323,8 @@ inline constexpr wire::NasmConstant kNasmConstants[] = {
     wire::nasm_text("MSG_KEYS_LEFT", letter(kKeysLeft), "keys_taken length keys"),
     wire::nasm_text("MSG_END", letter(kEnd), "exit_low exit_high broken"),
     wire::nasm_text("MSG_OUTPUT", letter(kOutput), "handle length bytes"),
+    wire::nasm_text("MSG_PIXELS", letter(kPixels), "y(2) x(2) length runs"),
+    wire::nasm_text("MSG_PALETTE", letter(kPalette), "first length colours"),
     wire::nasm_text("MSG_KEY", letter(kKey), "scan ascii shifts"),
     wire::nasm_text("MSG_BREAK", letter(kBreak), "Ctrl-C"),
     wire::nasm_text("MSG_END_OF_INPUT", letter(kEndOfInput), ""),
@@ -282,6 +334,8 @@ inline constexpr wire::NasmConstant kNasmConstants[] = {
     wire::nasm_number("SHIFT_KEYS", kShiftKeys, "the bits of 0040:0017 a key may carry"),
     wire::nasm_number("SHIFT_CTRL", kCtrl, ""),
     wire::nasm_number("LINK_VERSION", kLinkVersion, ""),
+    wire::nasm_number("MOST_RUNS_SENT", kMostRunsSent, "runs in one pixels message"),
+    wire::nasm_number("MOST_COLOURS_SENT", kMostColoursSent, "colours in one palette message"),
     wire::nasm_number("OPTION_ASK_FOR_KEYS", kAskForKeys, "send 'K' when a program waits"),
     wire::nasm_number("OPTION_STREAM_OUTPUT", kStreamOutput, "console output as 'O', not the screen"),
     wire::nasm_number("WANTS_KEY", kWantsKey, ""),

@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,13 @@ class Pane {
     std::ofstream{go};
   }
   ~Pane() { tmux("kill-server"); }
+
+  // The screen as tmux keeps it, its colours as SGR sequences.
+  std::string captured_with_colours() const {
+    const fs::path shown = socket_.parent_path() / "pane-e.txt";
+    tmux("capture-pane -e -p -t t > " + shell_quoted(shown.string()));
+    return read_all(shown);
+  }
 
   // The screen and up to `history` lines above it.
   std::string screen(int history = 100) const {
@@ -329,16 +339,196 @@ TEST_F(ConsoleLink, AProgramBrokenByCtrlCEndsKcmdBySigint) {
   EXPECT_NE(screen.find("[exit 130]"), std::string::npos) << screen;
 }
 
-TEST_F(ConsoleLink, AGraphicsModeIsToldInOneLineAndTextFollowsBelow) {
-  Pane pane(scratch_.path(), run_command("console_graphics"));
-  pane.wait_for("[graphics mode 13h: KORVANEL_DOSBOX_WINDOW=1 shows it in a window]");
+// The cells of one pane line captured with its colours (capture-pane -e): the
+// foreground and background of each upper half block, in order.
+struct HalfBlock {
+  std::string top, bottom;  // "r;g;b"
+};
+std::vector<HalfBlock> half_blocks(const std::string& line) {
+  std::vector<HalfBlock> cells;
+  std::string top, bottom;
+  for (std::size_t i = 0; i < line.size();) {
+    if (line.compare(i, 2, "\x1b[") == 0) {
+      const std::size_t m = line.find('m', i);
+      if (m == std::string::npos) break;
+      // tmux may put several attributes in one sequence, each ended by ';'
+      const std::string sgr = line.substr(i + 2, m - i - 2) + ';';
+      for (std::size_t at = 0; at < sgr.size();) {
+        const bool fg = sgr.compare(at, 5, "38;2;") == 0, bg = sgr.compare(at, 5, "48;2;") == 0;
+        if (fg || bg) {
+          std::size_t end = at + 5;
+          for (int k = 0; k < 3; ++k) end = sgr.find(';', end) + 1;
+          (fg ? top : bottom) = sgr.substr(at + 5, end - at - 6);
+          at = end;
+        } else {
+          at = sgr.find(';', at) + 1;
+        }
+      }
+      i = m + 1;
+    } else if (line.compare(i, 3, "\u2580") == 0) {
+      cells.push_back({top, bottom});
+      i += 3;
+    } else {
+      ++i;
+    }
+  }
+  return cells;
+}
+
+TEST_F(ConsoleLink, AProgramInAGraphicsModeIsSeenInHalfBlocksItsTextBelowItsLastPictureSaved) {
+  if (!installed("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const struct {
+    const char* program;
+    int width, height;
+    const char* bars[4];  // the four bars' colours, as the BIOS sets the mode's palette
+  } cases[] = {
+      {"console_picture_13", 320, 200, {"0;0;170", "0;170;0", "170;0;0", "255;255;255"}},
+      {"console_picture_04", 320, 200, {"0;0;0", "85;255;255", "255;85;255", "255;255;255"}},
+      {"console_picture_12", 640, 480, {"0;0;170", "0;170;0", "170;0;0", "255;255;255"}},
+  };
+  for (const auto& c : cases) {
+    const fs::path png = scratch_.path() / (std::string(c.program) + ".png");
+    Pane pane(scratch_.path(), run_command(c.program) + " --picture " + shell_quoted(png.string()));
+    pane.wait_for("press a key");
+    // In 100 by 30 the picture is 72 by 54 half blocks (27 lines, two of text and one
+    // for the cursor below); its line 20 is inside the bars, 18 cells each.
+    // The picture comes a few lines a tick: a 640x480 one in about half a second.
+    const auto bars_shown = [&](const std::vector<HalfBlock>& cells) {
+      if (cells.size() != 72) return false;
+      for (int bar = 0; bar < 4; ++bar) {
+        const HalfBlock& cell = cells[static_cast<std::size_t>(bar * 18 + 9)];
+        if (cell.top != c.bars[bar] || cell.bottom != c.bars[bar]) return false;
+      }
+      return true;
+    };
+    std::vector<HalfBlock> cells;
+    for (const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+         Clock::now() < end && !bars_shown(cells);) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const std::string shown = pane.captured_with_colours();
+      std::size_t at = 0;
+      for (int line = 0; line < 19 && at != std::string::npos; ++line) at = shown.find('\n', at) + 1;
+      cells = half_blocks(shown.substr(at, shown.find('\n', at) - at));
+    }
+    ASSERT_EQ(cells.size(), 72u) << c.program;
+    for (int bar = 0; bar < 4; ++bar) {
+      const HalfBlock& cell = cells[static_cast<std::size_t>(bar * 18 + 9)];
+      EXPECT_EQ(cell.top, c.bars[bar]) << c.program << " bar " << bar;
+      EXPECT_EQ(cell.bottom, c.bars[bar]) << c.program << " bar " << bar;
+    }
+    pane.keys("x");
+    const std::string screen = pane.wait_for("[exit ");
+    const std::size_t prompt = screen.find("press a key\n");
+    const std::size_t back = screen.find("back in text mode\n");
+    EXPECT_NE(prompt, std::string::npos) << screen;
+    EXPECT_NE(back, std::string::npos) << screen;
+    EXPECT_LT(prompt, back) << screen;
+    // The PNG holds the program's own pixels, at the mode's size: the bars' middles,
+    // the last one on the last line.
+    const fs::path pixels = scratch_.path() / "pixels.txt";
+    std::string format = "%w %h";
+    for (int bar = 0; bar < 4; ++bar)
+      format += " %[pixel:p{" + std::to_string(c.width * (2 * bar + 1) / 8) + "," +
+                std::to_string(bar == 3 ? c.height - 1 : c.height / 2) + "}]";
+    const std::string read = "convert " + shell_quoted(png.string()) + " -format '" + format + "' info: > " +
+                             shell_quoted(pixels.string());
+    ASSERT_EQ(std::system(read.c_str()), 0) << c.program;
+    std::string expected = std::to_string(c.width) + " " + std::to_string(c.height);
+    for (const char* bar : c.bars) {
+      std::string rgb = bar;
+      for (char& ch : rgb) ch = ch == ';' ? ',' : ch;
+      expected += " srgb(" + rgb + ")";
+    }
+    EXPECT_EQ(read_all(pixels), expected) << c.program;
+  }
+}
+
+std::string from_base64(std::string_view text) {
+  std::string out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = c ? std::strchr(digits, c) : nullptr;
+    if (!at) continue;  // '=' and nothing else
+    bits = bits << 6 | static_cast<std::uint32_t>(at - digits);
+    if ((count += 6) >= 8) out += static_cast<char>((bits >> (count -= 8)) & 0xFF);
+  }
+  return out;
+}
+
+// A terminal that takes kitty's images is sent the screen as one (tmux passes them on to
+// no terminal, but keeps every byte sent): well-formed escape sequences, the first with
+// the picture's cells, the last one's PNG the program's pixels.
+TEST_F(ConsoleLink, AKittyTerminalIsSentTheScreenAsAnImage) {
+  if (!installed("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const fs::path bytes = scratch_.path() / "bytes.bin";
+  {
+    Pane pane(scratch_.path(), "export KORVANEL_PICTURES=kitty; " + run_command("console_picture_13"), bytes);
+    pane.wait_for("press a key");
+    // The prompt goes at once, the picture's lines a few a tick, and tmux shows no image
+    // to wait for: a second is ample for this one's 3 KB.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    pane.keys("x");
+    pane.wait_for("[exit ");
+  }
+  const std::string sent = read_all(bytes);
+  std::vector<std::string> images;  // each image's base64, its pieces joined
+  for (std::size_t at = sent.find("\x1b_G"); at != std::string::npos; at = sent.find("\x1b_G", at)) {
+    const std::size_t end = sent.find("\x1b\\", at);
+    ASSERT_NE(end, std::string::npos) << "an image's escape sequence is not ended";
+    const std::string sequence = sent.substr(at + 3, end - at - 3);
+    const std::size_t semicolon = sequence.find(';');
+    ASSERT_NE(semicolon, std::string::npos) << sequence.substr(0, 80);
+    const std::string keys = sequence.substr(0, semicolon);
+    if (keys.find("a=T") != std::string::npos) {
+      EXPECT_NE(keys.find("f=100,"), std::string::npos) << keys;
+      EXPECT_NE(keys.find(",c=72,r=27,"), std::string::npos) << keys;  // the half blocks' cells
+      EXPECT_NE(keys.find("q=2"), std::string::npos) << keys;          // no answers as keys
+      images.emplace_back();
+    } else {
+      ASSERT_FALSE(images.empty()) << "a piece before any image: " << keys;
+      EXPECT_TRUE(keys == "m=1" || keys == "m=0") << keys;
+    }
+    EXPECT_LE(sequence.size() - semicolon - 1, 4096u);
+    images.back() += sequence.substr(semicolon + 1);
+    at = end + 2;
+  }
+  ASSERT_FALSE(images.empty());
+  const fs::path png = scratch_.path() / "image.png";
+  std::ofstream(png, std::ios::binary) << from_base64(images.back());
+  const fs::path pixels = scratch_.path() / "pixels.txt";
+  const std::string read = "convert " + shell_quoted(png.string()) +
+                           " -format '%w %h %[pixel:p{40,100}] %[pixel:p{120,100}] %[pixel:p{280,199}]' info: > " +
+                           shell_quoted(pixels.string());
+  ASSERT_EQ(std::system(read.c_str()), 0);
+  EXPECT_EQ(read_all(pixels), "320 200 srgb(0,0,170) srgb(0,170,0) srgb(255,255,255)");
+}
+
+// Through the session, with a run trace: the program's last picture is saved beside it,
+// named by the program.
+TEST_F(ConsoleLink, TheLastPictureOfAProgramGoesBesideTheRunTrace) {
+  if (!installed("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  fs::copy_file(program("console_picture_13"), scratch_.path() / "PIC.COM");
+  const fs::path trace = scratch_.path() / "run.trace";
+  Pane pane(scratch_.path(), "cd " + shell_quoted(scratch_.path().string()) + " && TMPDIR=" +
+                                 shell_quoted(scratch_.path().string()) + " KORVANEL_TRACE=" +
+                                 shell_quoted(trace.string()) + " " + shell_quoted(KCMD_BINARY) + " /c PIC");
+  pane.wait_for("press a key");
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the picture's lines, a few a tick
   pane.keys("x");
-  const std::string screen = pane.wait_for("[exit ");
-  const std::size_t told = screen.find("KORVANEL_DOSBOX_WINDOW=1");
-  const std::size_t back = screen.find("back in text mode\n");
-  EXPECT_NE(told, std::string::npos) << screen;
-  EXPECT_NE(back, std::string::npos) << screen;
-  EXPECT_LT(told, back);
+  pane.wait_for("[exit ");
+  std::vector<fs::path> pictures;
+  for (const auto& entry : fs::directory_iterator(scratch_.path()))
+    if (entry.path().filename().string().starts_with("run.trace.picture-PIC-")) pictures.push_back(entry.path());
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].extension(), ".png");
+  const fs::path pixels = scratch_.path() / "pixels.txt";
+  const std::string read = "convert " + shell_quoted(pictures[0].string()) +
+                           " -format '%w %h %[pixel:p{40,100}] %[pixel:p{280,199}]' info: > " +
+                           shell_quoted(pixels.string());
+  ASSERT_EQ(std::system(read.c_str()), 0);
+  EXPECT_EQ(read_all(pixels), "320 200 srgb(0,0,170) srgb(255,255,255)");
 }
 
 TEST_F(ConsoleLink, PipedInputIsTakenOnlyAsFarAsTheProgramReads) {

@@ -158,5 +158,60 @@ TEST(ConsoleLinkWire, EveryFieldIsBoundedByTheScreenItDescribes) {
   EXPECT_EQ(decoded, (std::vector<wire::DriverMessage>{wire::KeyTyped{{0x1E, 'a'}}}));
 }
 
+
+// Pixels and colours are bounded by the graphics mode they came in (here 13h, 320x200 of
+// 256 values, then mode 4 of 4 values): a run that leaves the line, a value the mode
+// has not, a colour above the DAC's 63, and any of them in a text mode, are dropped.
+TEST(ConsoleLinkWire, PixelsAndColoursAreBoundedByTheGraphicsModeTheyCameIn) {
+  const std::vector<unsigned char> three_runs{7, 7, 7, 0, 255, 255};
+  const struct {
+    std::string mode;
+    std::string bytes;
+    std::vector<wire::ProgramMessage> expected;
+  } cases[] = {
+      {"M\x13\x28\x19"s, "G\xc7\x00\x3a\x01\x06\x03\x07\x01\x00\x02\xff"s,
+       {wire::PixelRun{199, 314, three_runs}}},                         // the last line's last 6 pixels
+      {"M\x13\x28\x19"s, "G\xc8\x00\x00\x00\x02\x01\x07"s, {}},     // below the last line
+      {"M\x13\x28\x19"s, "G\x00\x00\x3b\x01\x02\x06\x07"s, {}},     // past the line's end
+      {"M\x13\x28\x19"s, "G\x00\x00\x40\x01\x02\x01\x07"s, {}},     // x past it
+      {"M\x13\x28\x19"s, "G\x00\x00\x00\x00\x02\x00\x07"s, {}},     // a run of none
+      {"M\x13\x28\x19"s, "G\x00\x00\x00\x00\x03\x01\x07\x01"s, {}},  // a count without its value
+      {"M\x13\x28\x19"s, "G\x00\x00\x00\x00\x00"s, {}},
+      {"M\x13\x28\x19"s, "Q\xff\x03\x3f\x00\x20"s, {wire::PaletteSet{255, {{63, 0, 32}}}}},
+      {"M\x13\x28\x19"s, "Q\xff\x06\x3f\x00\x20\x00\x00\x00"s, {}},  // a 257th colour
+      {"M\x13\x28\x19"s, "Q\x00\x03\x40\x00\x00"s, {}},               // above 63
+      {"M\x13\x28\x19"s, "Q\x00\x04\x00\x00\x00\x00"s, {}},           // no multiple of 3
+      {"M\x13\x28\x19"s, "Q\x00\x00"s, {}},
+      {"M\x04\x28\x19"s, "G\x00\x00\x00\x00\x02\x01\x03"s, {wire::PixelRun{0, 0, {3}}}},
+      {"M\x04\x28\x19"s, "G\x00\x00\x00\x00\x02\x01\x04"s, {}},     // mode 4 has 4 values
+      {"M\x04\x28\x19"s, "Q\x03\x06\x00\x00\x00\x00\x00\x00"s, {}},  // nor a fifth colour
+      {"M\x12\x50\x1e"s, "G\xdf\x01\x7f\x02\x02\x01\x0f"s, {wire::PixelRun{479, 639, {15}}}},
+      {"M\x03\x50\x19"s, "G\x00\x00\x00\x00\x02\x01\x01" "Q\x00\x03\x00\x00\x00"s, {}},  // text
+      {"M\x11\x50\x1e"s, "G\x00\x00\x00\x00\x02\x01\x01"s, {}},     // a mode whose pixels do not go
+  };
+  for (const auto& c : cases) {
+    wire::ProgramMessageDecoder decoder;
+    std::vector<wire::ProgramMessage> messages;
+    decoder.feed(c.mode + c.bytes, messages);
+    ASSERT_FALSE(messages.empty());
+    messages.erase(messages.begin());
+    EXPECT_EQ(messages, c.expected) << testing::PrintToString(c.bytes);
+  }
+}
+
+// A line goes as runs of at most 255 pixels, and decodes back whole.
+TEST(ConsoleLinkWire, PixelsEncodeAsRunsOfAtMost255AndDecodeBack) {
+  wire::PixelRun line{10, 0, std::vector<unsigned char>(300, 9)};
+  line.values[299] = 1;
+  const std::string bytes = wire::encode(line);
+  EXPECT_EQ(bytes, "G\x0a\x00\x00\x00\x06\xff\x09\x2c\x09\x01\x01"s);
+  wire::ProgramMessageDecoder decoder;
+  std::vector<wire::ProgramMessage> messages;
+  for (char byte : "M\x13\x28\x19"s + bytes) decoder.feed(std::string_view(&byte, 1), messages);
+  EXPECT_EQ(messages, (std::vector<wire::ProgramMessage>{wire::ModeChanged{0x13, 40, 25}, line}));
+  const wire::PaletteSet colours{4, {{1, 2, 3}, {63, 63, 63}}};
+  EXPECT_EQ(wire::encode(colours), "Q\x04\x06\x01\x02\x03\x3f\x3f\x3f"s);
+}
+
 }  // namespace
 }  // namespace dosbox

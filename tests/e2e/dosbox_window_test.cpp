@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -34,10 +35,12 @@ using namespace std::chrono_literals;
 
 #ifdef DOS_WINDOW_COM
 const char* const kDosStandinCom = DOS_STANDIN_COM;
-const char* const kDosWindowCom = DOS_WINDOW_COM;  // testtools/dos_window.asm
+const char* const kDosWindowCom = DOS_WINDOW_COM;    // testtools/dos_window.asm
+const char* const kDosPictureCom = DOS_PICTURE_COM;  // testtools/console_picture.asm, mode 13h
 #else
 const char* const kDosStandinCom = nullptr;
 const char* const kDosWindowCom = nullptr;
+const char* const kDosPictureCom = nullptr;
 #endif
 
 // Why the window cannot be tried here, or nothing when it can.
@@ -395,6 +398,50 @@ TEST(DosWindow, OneWindowForTheRouteShowingTheProgramsScreenAndTakingItsKeys) {
 
 // In the window a program's output goes to the window, but output the command sends
 // into a file still goes into the file, as it does headless.
+// A program in a graphics mode draws into the window: a screenshot while it waits for
+// its key shows its four bars, side by side, in the BIOS's colours.
+TEST(DosWindow, AGraphicsProgramIsSeenInTheWindow) {
+  if (const std::string missing = missing_for_window(); !missing.empty()) GTEST_SKIP() << missing;
+  const VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  ScratchDir scratch;
+  const fs::path work = scratch / "work";
+  fs::create_directories(work);
+  fs::create_directories(scratch / "tmp");
+  fs::copy_file(kDosPictureCom, work / "PIC.COM");
+  RunOptions options;
+  options.program = kcmd_binary();
+  options.args = {"/c", "PIC"};
+  options.working_dir = work;
+  ask_for_the_window(options, scratch / "tmp", display.name());
+  options.timeout = 60s;
+  std::optional<Picture> seen;
+  const auto bars = [](const Picture& p) {
+    // The bars' middles, on the window's middle line: blue, green, red, white.
+    const auto* rgb = reinterpret_cast<const unsigned char*>(p.rgb.data());
+    const auto at = [&](int eighth) {
+      const std::size_t offset = (static_cast<std::size_t>(p.height / 2) * p.width + p.width * eighth / 8) * 3;
+      return std::array<int, 3>{rgb[offset], rgb[offset + 1], rgb[offset + 2]};
+    };
+    return at(1) == std::array<int, 3>{0, 0, 170} && at(3) == std::array<int, 3>{0, 170, 0} &&
+           at(5) == std::array<int, 3>{170, 0, 0} && at(7) == std::array<int, 3>{255, 255, 255};
+  };
+  options.while_running = [&](pid_t) {
+    const std::vector<std::string> windows = emulator_windows(display.name());
+    if (windows.empty()) return false;
+    if (std::optional<Picture> picture = screenshot(display.name(), windows.front()); picture && bars(*picture)) {
+      seen = picture;
+      type_key(display.name(), windows.front(), "x");
+      return true;
+    }
+    return false;
+  };
+  const RunResult result = run(options);
+  ASSERT_TRUE(result.exited()) << result;
+  EXPECT_EQ(result.exit_code, 0) << result;
+  EXPECT_TRUE(seen.has_value()) << "no screenshot showed the four bars";
+}
+
 TEST(DosWindow, OutputIntoAFileGoesIntoTheFile) {
   if (const std::string missing = missing_for_window(); !missing.empty()) GTEST_SKIP() << missing;
   const VirtualDisplay display;
