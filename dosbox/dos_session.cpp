@@ -228,7 +228,9 @@ DosSession::Ran DosSession::run_program(const Request& request, const process::C
 // True when the link broke the program by Ctrl-C.
 bool DosSession::relay_console(const Request& request, const process::CommandStreams& streams,
                                const std::function<bool()>& stop, bool& killed) {
-  const RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
+  // The driver's lines end before a program runs, and DOS's cursor starts at the top
+  // left of the cleared screen: the program's screen begins on the terminal's line.
+  const RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), false};
   Mailbox& mailbox = emulator_->mailbox();
   // The server hands the end of the screen over in a file, written before the answer.
   const auto screen_tail = [&]() -> std::optional<std::string> {

@@ -1,7 +1,10 @@
 #include "dosbox/console/console_relay.h"
 
+#include <cstdlib>
 #include <utility>
 #include <variant>
+
+#include "dosbox/console/cp437.h"
 
 #include "dosbox/wire/session_wire.h"
 
@@ -30,6 +33,12 @@ constexpr auto kTurn = 10ms;
 // Keys typed ahead beyond this many are dropped, as a full keyboard buffer drops them.
 constexpr std::size_t kMostKeysWaiting = 4096;
 
+// The PC's characters as the terminal's locale can show them.
+TerminalText locale_text() {
+  return locale_writes_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")) ? TerminalText::utf8
+                                                                                                 : TerminalText::ascii;
+}
+
 }  // namespace
 
 std::string ConsoleLineEnds::convert(std::string_view bytes) {
@@ -53,7 +62,8 @@ ConsoleRelay::ConsoleRelay(LoopbackConnection& link, ConsoleLinkState& state, co
       state_(state),
       io_(io),
       clock_(clock),
-      painter_(TerminalSize{}.rows, TerminalSize{}.columns),
+      text_(locale_text()),
+      painter_(TerminalSize{}.rows, TerminalSize{}.columns, text_),
       errors_are_terminal_(!io.output_is_terminal && is_terminal(io.errors)) {
   if (io.input_is_terminal) raw_.emplace(io.input);
   if (io.output_is_terminal) {
@@ -132,13 +142,26 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramBegins& begins
 }
 
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ModeChanged& changed) {
+  // The old screen as it last was, then the new one below it: a mode set clears the
+  // screen, which a terminal's lines above are not.
+  const bool painted = begun_ && io_.output_is_terminal;
+  if (painted) out_ += painter_.frame(state_.screen);
   state_.screen.apply(changed);
+  if (painted) out_ += painter_.mode_changed();
   return true;
 }
 
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Scrolled& scrolled) {
+  // The rows that leave the screen go into the terminal's history as they were: the
+  // resident side sent them just before the scroll, which may come between two frames.
+  if (begun_ && io_.output_is_terminal) out_ += painter_.frame(state_.screen);
   state_.screen.apply(scrolled);
   painter_.scrolled(scrolled.rows);
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Appearance& look) {
+  state_.screen.apply(look);
   return true;
 }
 
@@ -188,7 +211,7 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Output& output) {
     write_all(io_.output, out_);  // in the order written
     out_.clear();
     const std::string text = line_ends_[1].convert(output.bytes);
-    write_all(io_.errors, errors_are_terminal_ ? dos_console_text(text) : text);
+    write_all(io_.errors, errors_are_terminal_ ? dos_console_text(text, text_) : text);
   } else {
     out_ += line_ends_[0].convert(output.bytes);
   }

@@ -101,6 +101,7 @@ class ConsoleRelay {
   Handled on(const console_wire::Scrolled& scrolled);
   Handled on(const console_wire::RowCells& row);
   Handled on(const console_wire::CursorAt& cursor);
+  Handled on(const console_wire::Appearance& look);
   Handled on(const console_wire::FrameEnds& frame);
   Handled on(const console_wire::KeyWanted& wanted);
   Handled on(const console_wire::ProgramEnds& end);
@@ -125,6 +126,7 @@ class ConsoleRelay {
   Clock& clock_;
   std::optional<RawKeyboard> raw_;
   std::optional<TerminalEvents> events_;
+  TerminalText text_;  // as the locale can show the PC's characters
   TerminalPainter painter_;
   bool errors_are_terminal_ = false;  // standard error a terminal, the output not
   ConsoleLineEnds line_ends_[2];  // standard output, standard error

@@ -46,6 +46,9 @@ struct Encoder {
   std::string operator()(const CursorAt& m) const {
     return {kCursor, byte(m.row), byte(m.column), byte(m.visible ? 1 : 0)};
   }
+  std::string operator()(const Appearance& m) const {
+    return {kAppearance, byte(m.bright_backgrounds ? 1 : 0), byte(m.block_cursor ? 1 : 0)};
+  }
   std::string operator()(const FrameEnds& m) const { return {kFrameEnd, byte(m.keys_taken), byte(m.free_slots)}; }
   std::string operator()(const KeyWanted& m) const { return {kKeyWanted, byte(m.wants), byte(m.keys_taken)}; }
   std::string operator()(const ProgramEnds& m) const {
@@ -75,6 +78,7 @@ std::size_t program_message_size(std::string_view bytes) {
     case kScroll: return kScrollSize;
     case kRow: return counted(kRowHeadSize);
     case kCursor: return kCursorSize;
+    case kAppearance: return kAppearanceSize;
     case kFrameEnd: return kFrameEndSize;
     case kKeyWanted: return kKeyWantedSize;
     case kEnd: return kEndSize;
@@ -134,6 +138,9 @@ std::optional<ProgramMessage> program_message(std::string_view m, ScreenShape& s
       const bool on_screen = at(1) < screen.rows && at(2) < screen.columns;
       return CursorAt{std::min(at(1), screen.rows - 1), std::min(at(2), screen.columns - 1), on_screen && at(3) == 1};
     }
+    case kAppearance:
+      if (at(1) > 1 || at(2) > 1) return std::nullopt;
+      return Appearance{at(1) == 1, at(2) == 1};
     case kFrameEnd: return FrameEnds{at(1), std::min(at(2), kBiosBufferKeys)};
     case kKeyWanted:
       if (at(1) != kWantsKey && at(1) != kWantsLine) return std::nullopt;

@@ -20,6 +20,10 @@
 //   'R' row length runs           a row: runs of (attribute, count, characters); cells
 //                                 after the last run are blanks of its attribute
 //   'C' row column visible        the cursor
+//   'A' bright block              how the screen looks: bright = 1 when an attribute's
+//                                 top bit brightens the background (INT 10h AX=1003h
+//                                 BL=0) instead of blinking; block = 1 when the cursor
+//                                 is a block (a program's insert mode), not a line
 //   'E' keys_taken free_slots     end of a frame: keys received so far (mod 256), room
 //                                 left in the BIOS keyboard buffer
 //   'K' kind keys_taken           the program waits on an empty keyboard for a key (1)
@@ -52,6 +56,7 @@ inline constexpr char kMode = 'M';
 inline constexpr char kScroll = 'S';
 inline constexpr char kRow = 'R';
 inline constexpr char kCursor = 'C';
+inline constexpr char kAppearance = 'A';
 inline constexpr char kFrameEnd = 'E';
 inline constexpr char kKeyWanted = 'K';
 inline constexpr char kEnd = 'X';
@@ -68,6 +73,7 @@ inline constexpr std::size_t kModeSize = 4;       // 'P' and 'M'
 inline constexpr std::size_t kScrollSize = 2;
 inline constexpr std::size_t kRowHeadSize = 3;    // then `length` bytes of runs
 inline constexpr std::size_t kCursorSize = 4;
+inline constexpr std::size_t kAppearanceSize = 3;
 inline constexpr std::size_t kFrameEndSize = 3;
 inline constexpr std::size_t kKeyWantedSize = 3;
 inline constexpr std::size_t kEndSize = 4;
@@ -142,6 +148,11 @@ struct CursorAt {
   bool visible = true;
   bool operator==(const CursorAt&) const = default;
 };
+struct Appearance {
+  bool bright_backgrounds = false;  // attribute bit 7: a bright background, not a blink
+  bool block_cursor = false;        // the cursor a block, not a line
+  bool operator==(const Appearance&) const = default;
+};
 struct FrameEnds {
   int keys_taken = 0;  // mod 256
   int free_slots = 0;  // in the BIOS keyboard buffer
@@ -162,8 +173,8 @@ struct Output {
   std::string bytes;
   bool operator==(const Output&) const = default;
 };
-using ProgramMessage = std::variant<Hello, ProgramBegins, ModeChanged, Scrolled, RowCells, CursorAt, FrameEnds,
-                                    KeyWanted, ProgramEnds, Output>;
+using ProgramMessage = std::variant<Hello, ProgramBegins, ModeChanged, Scrolled, RowCells, CursorAt, Appearance,
+                                    FrameEnds, KeyWanted, ProgramEnds, Output>;
 
 // The driver's messages.
 struct KeyTyped {
@@ -208,6 +219,7 @@ struct ScreenShape {
 //       columns, a run of no cells but the last (the fill)   dropped
 //   'C' in a text screen: a cursor off the screen (a program's way of hiding it) is
 //       not shown, at the nearest cell of the screen; a visible byte but 0 or 1 dropped
+//   'A' a byte but 0 or 1                    dropped
 //   'E' free slots above kBiosBufferKeys given as kBiosBufferKeys
 //   'K' a kind but kWantsKey or kWantsLine   dropped
 //   'X' a broken byte but 0 or 1             dropped
@@ -241,6 +253,7 @@ inline constexpr wire::NasmConstant kNasmConstants[] = {
     wire::nasm_text("MSG_SCROLL", letter(kScroll), "rows"),
     wire::nasm_text("MSG_ROW", letter(kRow), "row length runs"),
     wire::nasm_text("MSG_CURSOR", letter(kCursor), "row column visible"),
+    wire::nasm_text("MSG_APPEARANCE", letter(kAppearance), "bright_backgrounds block_cursor"),
     wire::nasm_text("MSG_FRAME_END", letter(kFrameEnd), "keys_taken free_slots"),
     wire::nasm_text("MSG_KEY_WANTED", letter(kKeyWanted), "kind keys_taken"),
     wire::nasm_text("MSG_END", letter(kEnd), "exit_low exit_high broken"),

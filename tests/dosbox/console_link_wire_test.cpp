@@ -63,6 +63,8 @@ TEST(ConsoleLinkWire, EveryKindEncodesToItsBytesAndDecodesBack) {
       {wire::RowCells{24, {}, 0x07}, "R\x18\x00"s},                             // a blank row
       {wire::RowCells{1, {}, 0x70}, "R\x01\x02\x70\x00"s},
       {wire::CursorAt{24, 79, true}, "C\x18\x4f\x01"s},
+      {wire::Appearance{true, false}, "A\x01\x00"s},
+      {wire::Appearance{false, true}, "A\x00\x01"s},
       {wire::FrameEnds{255, 15}, "E\xff\x0f"s},
       {wire::KeyWanted{wire::kWantsLine, 3}, "K\x02\x03"s},
       {wire::ProgramEnds{0x0203, false}, "X\x03\x02\x00"s},
@@ -124,6 +126,8 @@ TEST(ConsoleLinkWire, EveryFieldIsBoundedByTheScreenItDescribes) {
       {"C\x00\x50\x01"s, {wire::CursorAt{0, 79, false}}},
       {"C\x00\x00\x02"s, {}},
       {"E\x01\xff"s, {wire::FrameEnds{1, wire::kBiosBufferKeys}}},
+      {"A\x02\x00"s, {}},                               // neither blink nor bright
+      {"A\x00\x02"s, {}},
       {"K\x03\x00"s, {}},
       {"X\x00\x00\x02"s, {}},
       {"O\x03\x01" "a"s, {}},                             // no such handle
