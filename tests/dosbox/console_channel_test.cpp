@@ -71,7 +71,7 @@ TEST(TerminalRow, DosCharactersAndColoursAsTerminalText) {
       {cells("  ", 0x10), 80, "\x1b[0;30;44m  \x1b[0m"},             // blanks on blue show
       {cells("  ", 0x0F), 80, ""},                                   // blanks on black do not
       {cells("abcdef"), 4, "\x1b[0;37;40mabcd\x1b[0m"},              // a narrow terminal
-      {cells("\xC9\xCD\xBB\xB3\xBA\xC5\xB0\xDB\xE1\x01\xFF"), 80, "\x1b[0;37;40m+-+||+##?? \x1b[0m", false,
+      {cells("\xC9\xCD\xBB\xB3\xBA\xC5\xB0\xDB\xE1\x01\xFFz"), 80, "\x1b[0;37;40m+-+||+##?? z\x1b[0m", false,
        TerminalText::ascii},
   };
   for (const auto& c : cases) {
