@@ -86,13 +86,13 @@ std::string graphics_mode_line(int mode) {
 }
 
 std::string rows_unseen_line(int screen_rows, int terminal_rows) {
-  return "[the DOS screen has " + std::to_string(screen_rows) + " rows, the terminal " + std::to_string(terminal_rows) +
-         ": what changed above the terminal's top was not shown]";
+  return "[DOS screen " + std::to_string(screen_rows) + " rows, terminal " + std::to_string(terminal_rows) +
+         ": changes above its top were not shown]";
 }
 
 std::string columns_unseen_line(int screen_columns, int terminal_columns) {
-  return "[the DOS screen has " + std::to_string(screen_columns) + " columns, the terminal " +
-         std::to_string(terminal_columns) + ": text past them was not shown]";
+  return "[DOS screen " + std::to_string(screen_columns) + " columns, terminal " + std::to_string(terminal_columns) +
+         ": text past them was not shown]";
 }
 
 TerminalPainter::TerminalPainter(int terminal_rows, int terminal_columns, TerminalText text)
@@ -195,10 +195,14 @@ std::string TerminalPainter::frame(const ConsoleScreen& screen) {
   for (int row = 0; row < std::min(used, screen.rows); ++row) {
     bool cut = false;
     std::string text = row_text(screen, row, terminal_columns_, text_, cut);
-    if (cut) screen_columns_ = screen.columns;
+    if (cut) {
+      screen_columns_ = screen.columns;
+      shown_columns_ = terminal_columns_;
+    }
     if (row < static_cast<int>(lines_.size()) && lines_[row] == text) continue;
     if (!reachable(row)) {
       screen_rows_ = screen.rows;
+      shown_rows_ = terminal_rows_;
       continue;
     }
     if (row >= static_cast<int>(lines_.size()) && text.empty()) continue;
@@ -237,8 +241,8 @@ std::string TerminalPainter::end(const ConsoleScreen& screen) {
   if (shape_set_) out += "\x1b[0 q";  // the terminal's own cursor again
   if (screen_rows_ > 0 || screen_columns_ > 0) {
     out += leave_region();
-    if (screen_rows_ > 0) out += rows_unseen_line(screen_rows_, terminal_rows_) + "\r\n";
-    if (screen_columns_ > 0) out += columns_unseen_line(screen_columns_, terminal_columns_) + "\r\n";
+    if (screen_rows_ > 0) out += rows_unseen_line(screen_rows_, shown_rows_) + "\r\n";
+    if (screen_columns_ > 0) out += columns_unseen_line(screen_columns_, shown_columns_) + "\r\n";
   }
   begin();
   return out;

@@ -60,8 +60,12 @@ class TerminalPainter {
   bool told_graphics_ = false;
   bool shape_set_ = false;          // the cursor's shape was set (the program showed a block)
   bool block_ = false;
-  int screen_rows_ = 0;             // of a screen taller than the terminal, when a row above its top changed
-  int screen_columns_ = 0;          // of a screen wider than the terminal, when text past its edge was cut
+  // A screen taller than the terminal whose row above its top changed, a screen wider
+  // whose text past its edge was cut: their sizes and the terminal's then, 0 when none.
+  int screen_rows_ = 0;
+  int shown_rows_ = 0;
+  int screen_columns_ = 0;
+  int shown_columns_ = 0;
 };
 
 // The lines said at a program's end when its screen did not fit the terminal.

@@ -138,6 +138,7 @@ begin_options   db 0
 options_seen    db 0                ; the driver's options came since the last begin
 scroll_n        db 0
 held            db 0                ; scroll_coming holds the timer's frames (busy)
+mode_set        db 0                ; INT 10h set a mode or loaded a font since the last frame
 bright          db 0                ; attribute bit 7 brightens the background (INT 10h AX=1003h BL=0)
 sent_look       db 0FFh             ; MSG_APPEARANCE as last sent: bit 0 bright, bit 1 a block cursor
 
@@ -208,8 +209,11 @@ frame_update:
         cmp ah, [cs:cur_columns]
         jne .mode_changed
         cmp cl, [cs:cur_rows]
-        je .same_mode
+        jne .mode_changed
+        cmp byte [cs:mode_set], 0
+        je .same_mode           ; set again, the same mode clears the screen too
 .mode_changed:
+        mov byte [cs:mode_set], 0
         mov [cs:cur_mode], al
         mov [cs:cur_columns], ah
         mov [cs:cur_rows], cl
@@ -1560,7 +1564,9 @@ console_output:
 ; row (AH = 0Eh) and a scroll of the whole screen (AH = 06h, 0 < AL < rows) are counted
 ; scrolls (scroll_coming); a window scrolled or the screen cleared is no history, only
 ; rows that change. AX = 1003h sets what attribute bit 7 does, a mode set (AH = 00h)
-; makes it a blink again.
+; makes it a blink again; a mode set or a font loaded (AH = 11h: 50 rows, and back)
+; is told at the next frame even when the mode and its size are as before, since the
+; screen was cleared.
 int10:
         cmp ah, 0Eh
         je .teletype
@@ -1568,9 +1574,13 @@ int10:
         je .scroll
         cmp ax, 1003h
         je .blink
+        cmp ah, 11h
+        je .font
         test ah, ah
         jnz .pass
         mov byte [cs:bright], 0
+.font:
+        mov byte [cs:mode_set], 1
 .pass:
         jmp far [cs:old10]
 .blink:
@@ -2192,6 +2202,7 @@ program_begins:
         mov word [cs:last_cursor], 0FFFFh
         mov byte [cs:last_visible], 0FFh
         mov byte [cs:sent_look], 0FFh
+        mov byte [cs:mode_set], 0
         push ax
         push bx
         call ring_room
