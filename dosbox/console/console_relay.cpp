@@ -154,7 +154,7 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ModeChanged& changed)
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Scrolled& scrolled) {
   // The rows that leave the screen go into the terminal's history as they were: the
   // resident side sent them just before the scroll, which may come between two frames.
-  if (begun_ && io_.output_is_terminal) out_ += painter_.frame(state_.screen);
+  if (begun_ && io_.output_is_terminal) out_ += painter_.leaving(state_.screen, scrolled.rows);
   state_.screen.apply(scrolled);
   painter_.scrolled(scrolled.rows);
   return true;

@@ -177,22 +177,15 @@ std::string TerminalPainter::cursor_shape(bool block) {
   return block ? "\x1b[1 q" : "\x1b[3 q";
 }
 
-std::string TerminalPainter::frame(const ConsoleScreen& screen) {
-  if (!screen.text()) {
-    if (told_graphics_) return "";
-    told_graphics_ = true;
-    std::string out = leave_region();
-    out += graphics_mode_line(screen.mode) + "\r\n";
-    // What follows in a text mode starts below the line.
-    return out;
-  }
-  told_graphics_ = false;
+bool TerminalPainter::reachable(int line) const {
   // The highest line the terminal's cursor can still reach: above it, a move up would
   // stop at the terminal's top line and paint the row there.
-  const auto reachable = [this](int line) { return line >= lowest_line_ - (terminal_rows_ - 1); };
+  return line >= lowest_line_ - (terminal_rows_ - 1);
+}
+
+std::string TerminalPainter::paint_rows(const ConsoleScreen& screen, int rows) {
   std::string out;
-  const int used = std::max({screen.last_used_row() + 1, screen.cursor_row + 1, static_cast<int>(lines_.size())});
-  for (int row = 0; row < std::min(used, screen.rows); ++row) {
+  for (int row = 0; row < rows; ++row) {
     bool cut = false;
     std::string text = row_text(screen, row, terminal_columns_, text_, cut);
     if (cut) {
@@ -210,6 +203,26 @@ std::string TerminalPainter::frame(const ConsoleScreen& screen) {
     out += "\x1b[K" + text;
     lines_[row] = std::move(text);
   }
+  return out;
+}
+
+std::string TerminalPainter::leaving(const ConsoleScreen& screen, int rows) {
+  if (!screen.text()) return "";
+  return paint_rows(screen, std::clamp(rows, 0, screen.rows));
+}
+
+std::string TerminalPainter::frame(const ConsoleScreen& screen) {
+  if (!screen.text()) {
+    if (told_graphics_) return "";
+    told_graphics_ = true;
+    std::string out = leave_region();
+    out += graphics_mode_line(screen.mode) + "\r\n";
+    // What follows in a text mode starts below the line.
+    return out;
+  }
+  told_graphics_ = false;
+  const int used = std::max({screen.last_used_row() + 1, screen.cursor_row + 1, static_cast<int>(lines_.size())});
+  std::string out = paint_rows(screen, std::min(used, screen.rows));
   if (reachable(screen.cursor_row)) {
     out += move_to(screen.cursor_row);
     const int column = std::min(screen.cursor_column, terminal_columns_ - 1);

@@ -39,6 +39,8 @@ class TerminalPainter {
   void scrolled(int rows);
   std::string redraw(const ConsoleScreen& screen);   // the whole screen again, below
   std::string frame(const ConsoleScreen& screen);    // shows the screen as it is now
+  // The top `rows` rows as the screen has them, before they scroll into the history.
+  std::string leaving(const ConsoleScreen& screen, int rows);
   // The video mode changed (the screen cleared): the new screen starts below the old.
   std::string mode_changed();
   std::string end(const ConsoleScreen& screen);      // the program ended: below its screen
@@ -46,6 +48,8 @@ class TerminalPainter {
 
  private:
   std::string move_to(int line);
+  bool reachable(int line) const;
+  std::string paint_rows(const ConsoleScreen& screen, int rows);  // those that changed, of the top `rows`
   std::string leave_region();  // below all that was painted; a new region starts there
   std::string cursor_shape(bool block);
 
