@@ -29,8 +29,8 @@
 ; AH=06h of the whole screen), and the rows that leave the screen go first, so that
 ; every line a program scrolls away is in the terminal's history. The serial line
 ; carries about 16 KB a second (115200 baud, 7 bit times a byte), so the rows are
-; short: runs of one attribute, trailing blanks left out. Bytes go out from a ring, fed to the UART from
-; its own interrupt (IRQ 4).
+; short: runs of one attribute, blanks counted, trailing blanks left out. Bytes go out
+; from a ring, fed to the UART from its own interrupt (IRQ 4).
 ;
 ; Keys come in as scan code and ASCII and go into the BIOS keyboard buffer
 ; (0040:001Eh-003Dh), so that every way a program reads the keyboard sees them. DOSBox
@@ -382,7 +382,9 @@ sync_row:
         stc
         ret
 
-; Row DL from DS:SI as MSG_ROW: row length runs.
+; Row DL from DS:SI as MSG_ROW: row length runs. A run is an attribute and a count, of
+; that many characters following it (1-127), or, with bit 7 set, of that many blanks
+; (1-127, none following: the lines of a report are mostly blanks).
 send_row:
         mov al, MSG_ROW
         call put
@@ -412,20 +414,55 @@ send_row:
         jmp .trim
 .count_known:
         mov byte [cs:run_attr], 0FFh
-        jcxz .runs_done
-        mov dx, 0FFFFh          ; no run yet
+        mov word [cs:run_count_at], 0FFFFh  ; no run of characters open
+        test cx, cx
+        jnz .cell
+        jmp .runs_done
 .cell:
-        lodsw
-        cmp dx, 0FFFFh
+        mov ax, [si]
+        cmp al, ' '
+        jne .character
+        ; blanks of this attribute from here, at most a run's 127: three or more go
+        ; as a run of blanks, two bytes however many
+        xor di, di
+.blank:
+        cmp di, cx
+        jae .blanks_counted
+        cmp di, MOST_RUN_CELLS
+        jae .blanks_counted
+        mov bx, di
+        shl bx, 1
+        cmp ax, [si + bx]
+        jne .blanks_counted
+        inc di
+        jmp .blank
+.blanks_counted:
+        cmp di, 3
+        jb .character
+        push ax
+        mov al, ah
+        call put
+        mov ax, di
+        or al, BLANK_RUN
+        call put
+        pop ax
+        mov [cs:run_attr], ah
+        mov word [cs:run_count_at], 0FFFFh
+        sub cx, di
+        shl di, 1
+        add si, di
+        test cx, cx
+        jnz .cell
+        jmp .runs_done
+.character:
+        cmp word [cs:run_count_at], 0FFFFh
         je .new_run
         cmp ah, [cs:run_attr]
         jne .new_run
         mov bx, [cs:run_count_at]
-        cmp byte [cs:bx + tx_ring], 255
-        je .new_run
-        jmp .add
+        cmp byte [cs:bx + tx_ring], MOST_RUN_CELLS
+        jne .add
 .new_run:
-        xor dx, dx
         push ax
         mov [cs:run_attr], ah
         mov al, ah
@@ -439,7 +476,10 @@ send_row:
         call put
         mov bx, [cs:run_count_at]
         inc byte [cs:bx + tx_ring]
-        loop .cell
+        add si, 2
+        dec cx
+        jz .runs_done
+        jmp .cell
 .runs_done:
         cmp byte [cs:trimmed], 0
         je .length

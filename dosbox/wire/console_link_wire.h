@@ -17,7 +17,8 @@
 //   'P' mode columns rows         a program begins; the screen is blank, cursor 0,0
 //   'M' mode columns rows         the video mode changed; rows follow in a text mode
 //   'S' n                         the whole screen scrolled up n rows
-//   'R' row length runs           a row: runs of (attribute, count, characters); cells
+//   'R' row length runs           a row: runs of (attribute, count, characters), or of
+//                                 (attribute, 80h | count) for that many blanks; cells
 //                                 after the last run are blanks of its attribute
 //   'C' row column visible        the cursor
 //   'A' bright block              how the screen looks: bright = 1 when an attribute's
@@ -79,6 +80,8 @@ inline constexpr std::size_t kKeyWantedSize = 3;
 inline constexpr std::size_t kEndSize = 4;
 inline constexpr std::size_t kOutputHeadSize = 3; // then `length` bytes
 inline constexpr std::size_t kMostCounted = 255;  // bytes after a counted head
+inline constexpr unsigned char kMostRunCells = 127;  // in one run of a row
+inline constexpr unsigned char kBlankRun = 0x80;     // a run's count: that many blanks, no characters
 inline constexpr std::size_t kKeySize = 3;
 inline constexpr std::size_t kBreakSize = 1;
 inline constexpr std::size_t kEndOfInputSize = 1;
@@ -216,7 +219,7 @@ struct ScreenShape {
 //   'S' in a text screen: 0 dropped, more than its rows given as its rows (the whole
 //       screen scrolled away, as INT 10h does with more lines than the window holds)
 //   'R' in a text screen: a row below its last, runs cut short, more cells than its
-//       columns, a run of no cells but the last (the fill)   dropped
+//       columns, a run of no cells but the last (the fill), a run of no blanks   dropped
 //   'C' in a text screen: a cursor off the screen (a program's way of hiding it) is
 //       not shown, at the nearest cell of the screen; a visible byte but 0 or 1 dropped
 //   'A' a byte but 0 or 1                    dropped
@@ -263,6 +266,8 @@ inline constexpr wire::NasmConstant kNasmConstants[] = {
     wire::nasm_text("MSG_END_OF_INPUT", letter(kEndOfInput), ""),
     wire::nasm_text("MSG_OPTIONS", letter(kOptions), "options"),
     wire::nasm_number("MOST_COUNTED", kMostCounted, "bytes after a row's or an output's head"),
+    wire::nasm_number("MOST_RUN_CELLS", kMostRunCells, "cells in one run of a row"),
+    wire::nasm_number("BLANK_RUN", kBlankRun, "a run's count: that many blanks"),
     wire::nasm_number("LINK_VERSION", kLinkVersion, ""),
     wire::nasm_number("OPTION_ASK_FOR_KEYS", kAskForKeys, "send 'K' when a program waits"),
     wire::nasm_number("OPTION_STREAM_OUTPUT", kStreamOutput, "console output as 'O', not the screen"),
