@@ -1136,7 +1136,7 @@ int21:
         call check_break
         jmp far [cs:old21]
 .write:
-        ; several lines to the terminal's screen go a line at a time
+        ; a write to the terminal's screen goes in pieces, its scrolls counted
         cmp byte [cs:active], 0
         je .pass
         test byte [cs:options], OPTION_STREAM_OUTPUT
