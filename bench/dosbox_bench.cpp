@@ -402,7 +402,7 @@ int main(int argc, char** argv) {
   // (f) A report of 55 KB, in a terminal and into a file.
   const fs::path report_work = root / "report";
   fs::create_directories(report_work);
-  fs::copy_file(DOS_REPORT_COM, report_work / "REPORT.COM");
+  fs::copy_file(DOS_CONSOLE_REPORT_COM, report_work / "REPORT.COM");
   std::vector<double> reported_on_terminal, reported_to_file;
   for (int i = 0; i < route_repeats; ++i) {
     reported_on_terminal.push_back(run_on_terminal({KCMD_BINARY, "/c", "REPORT"}, terminal_env, report_work, {}));

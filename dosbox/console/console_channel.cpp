@@ -98,7 +98,10 @@ bool ConsoleChannel::accept(std::chrono::milliseconds timeout, pid_t emulator, c
 RelayEnd ConsoleChannel::relay(const RelayIo& io, const std::function<bool()>& gone,
                                const std::function<std::optional<std::string>()>& tail, Clock& clock) {
   if (!connection_) return {RelayEnd::Why::link_lost};
-  return ConsoleRelay(*connection_, link_, io, clock).run(gone, tail);
+  // The terminal's typeahead goes on from program to program, and to the driver's reads.
+  RelayIo with_typeahead = io;
+  if (io.input_is_terminal && !io.typeahead) with_typeahead.typeahead = &terminal_typeahead();
+  return ConsoleRelay(*connection_, link_, with_typeahead, clock).run(gone, tail);
 }
 
 }  // namespace dosbox

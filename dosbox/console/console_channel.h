@@ -16,7 +16,9 @@
 //   program that draws the whole screen is shown as one, redrawing the rows that
 //   changed, in colour; its last screen stays; a graphics mode is told in one line;
 // - key_decoder.h: a terminal's keys (raw mode: arrows, function keys, Enter,
-//   Backspace, Ctrl-C) as PC keys, scan code and ASCII;
+//   Backspace, Ctrl-C, with Shift, Ctrl and Alt) as PC keys, scan code, ASCII and the
+//   shift keys held;
+// - typeahead.h: the keys typed that no program read, for whichever reader comes next;
 // - console_relay.h: the relay of one program, between its begin and its end; when the
 //   driver's output is no terminal, what the program writes to the console comes
 //   instead as it is written, standard output and standard error apart;

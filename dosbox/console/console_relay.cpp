@@ -16,7 +16,8 @@ using namespace std::chrono_literals;
 
 // A second Ctrl-C this soon after the first ends the relay: the program ignores the break.
 constexpr auto kSecondCtrlC = 3s;
-// An Esc with no more bytes this long after it is the Esc key, not a sequence's start.
+// The rest of a sequence (or of a UTF-8 character) cut between two reads comes within
+// this long; an Esc alone at the end of a read is the Esc key at once.
 constexpr auto kEscPause = 30ms;
 // The handed-over end waits this long for the line's bytes before it; once the line has
 // been quiet this long, no more are coming (the resident side's are in flight for at
@@ -84,6 +85,8 @@ std::string ConsoleRelay::key_messages() {
   std::string bytes;
   for (int room = free_slots_ - in_flight; room > 0 && !keys_.empty(); --room) {
     bytes += console_wire::encode(console_wire::KeyTyped{keys_.front()});
+    sent_.push_back(keys_.front());
+    if (sent_.size() > 256) sent_.pop_front();
     keys_.pop_front();
     ++state_.keys_sent;
   }
@@ -191,7 +194,28 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::KeyWanted& wanted) {
   return true;
 }
 
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::KeysLeft& left) {
+  left_ = left;
+  return true;
+}
+
+// The keys the program did not read, in the order typed: those it left in the keyboard
+// buffer, those sent after it ended (which the resident side dropped), those not sent.
+void ConsoleRelay::give_back_unread() {
+  std::vector<PcKey> unread;
+  if (left_) {
+    unread = left_->keys;
+    const std::size_t dropped = (state_.keys_sent - static_cast<unsigned>(left_->keys_taken)) & 0xFF;
+    if (dropped <= sent_.size()) unread.insert(unread.end(), sent_.end() - static_cast<long>(dropped), sent_.end());
+  }
+  unread.insert(unread.end(), keys_.begin(), keys_.end());
+  key_decoder_.flush(unread);
+  keys_.clear();
+  typeahead().give_back(unread);
+}
+
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramEnds& end) {
+  give_back_unread();
   if (io_.output_is_terminal) {
     out_ += painter_.end(state_.screen);
   } else {
@@ -260,6 +284,7 @@ std::optional<RelayEnd> ConsoleRelay::read_terminal() {
   if (got <= 0) return std::nullopt;
   std::vector<PcKey> decoded;
   key_decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), decoded);
+  if (key_decoder_.lone_escape()) key_decoder_.flush(decoded);
   last_input_ = clock_.now();
   for (const PcKey& key : decoded) {
     if (key == kCtrlC) {
@@ -286,12 +311,19 @@ std::optional<RelayEnd> ConsoleRelay::read_piped_input() {
   char byte = 0;
   const long got = read_input(io_.input, &byte, 1);
   if (got == 0) {
+    for (const char dos : piped_text_.finish()) {
+      if (const auto key = key_for_input_byte(static_cast<unsigned char>(dos))) keys_.push_back(*key);
+    }
     input_ended_ = true;
     wanted_ = 0;
     if (!send(console_wire::InputEnded{})) return RelayEnd{RelayEnd::Why::link_lost};
   } else if (got == 1) {
-    if (const auto key = key_for_input_byte(static_cast<unsigned char>(byte))) keys_.push_back(*key);
-    if (wanted_ == console_wire::kWantsKey || byte == '\n') wanted_ = 0;
+    // the user's text as code page 437, as the same keys typed give it
+    const std::string dos = piped_text_.take(byte);
+    for (const char c : dos) {
+      if (const auto key = key_for_input_byte(static_cast<unsigned char>(c))) keys_.push_back(*key);
+    }
+    if (!dos.empty() && (wanted_ == console_wire::kWantsKey || byte == '\n')) wanted_ = 0;
   }
   return std::nullopt;
 }
@@ -320,6 +352,8 @@ RelayEnd ConsoleRelay::run(const std::function<bool()>& gone,
                            const std::function<std::optional<std::string>()>& tail) {
   ends_handed_over_ = static_cast<bool>(tail);
   if (!send(options_)) return {RelayEnd::Why::link_lost};
+  const std::vector<PcKey> earlier = typeahead().take_all();
+  keys_.insert(keys_.begin(), earlier.begin(), earlier.end());
   last_input_ = clock_.now();
   line_heard_at_ = clock_.now();
   while (true) {

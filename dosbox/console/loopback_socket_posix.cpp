@@ -30,9 +30,19 @@ LoopbackConnection::~LoopbackConnection() {
 }
 
 bool LoopbackConnection::send(std::string_view bytes) {
+  // A program that stops reading its serial port (a DOS program may drive the UART
+  // itself) stops the emulator taking what is sent: the connection's buffers fill, and a
+  // send that blocked would leave the driver deaf to the terminal, Ctrl-C included. A
+  // link that takes nothing for a while is a link lost.
+  constexpr int kMostWaitMs = 2000;
   while (!bytes.empty()) {
-    const ssize_t sent = ::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{descriptor_, POLLOUT, 0};
+      if (::poll(&writable, 1, kMostWaitMs) == 1) continue;
+      return false;
+    }
     if (sent <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }

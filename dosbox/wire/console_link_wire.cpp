@@ -69,6 +69,11 @@ struct Encoder {
   }
   std::string operator()(const FrameEnds& m) const { return {kFrameEnd, byte(m.keys_taken), byte(m.free_slots)}; }
   std::string operator()(const KeyWanted& m) const { return {kKeyWanted, byte(m.wants), byte(m.keys_taken)}; }
+  std::string operator()(const KeysLeft& m) const {
+    std::string keys;
+    for (const Key& key : m.keys) keys += {static_cast<char>(key.scan), static_cast<char>(key.ascii), byte(key.shifts)};
+    return std::string{kKeysLeft, byte(m.keys_taken), byte(static_cast<int>(keys.size()))} + keys;
+  }
   std::string operator()(const ProgramEnds& m) const {
     return {kEnd, byte(m.exit_word), byte(m.exit_word >> 8), byte(m.broken ? 1 : 0)};
   }
@@ -76,7 +81,7 @@ struct Encoder {
     return std::string{kOutput, byte(m.handle), byte(static_cast<int>(m.bytes.size()))} + m.bytes;
   }
   std::string operator()(const KeyTyped& m) const {
-    return {kKey, static_cast<char>(m.key.scan), static_cast<char>(m.key.ascii)};
+    return {kKey, static_cast<char>(m.key.scan), static_cast<char>(m.key.ascii), byte(m.key.shifts)};
   }
   std::string operator()(const CtrlBreak&) const { return {kBreak}; }
   std::string operator()(const InputEnded&) const { return {kEndOfInput}; }
@@ -99,6 +104,7 @@ std::size_t program_message_size(std::string_view bytes) {
     case kAppearance: return kAppearanceSize;
     case kFrameEnd: return kFrameEndSize;
     case kKeyWanted: return kKeyWantedSize;
+    case kKeysLeft: return counted(kKeysLeftHeadSize);
     case kEnd: return kEndSize;
     case kOutput: return counted(kOutputHeadSize);
     default: return 0;
@@ -167,6 +173,17 @@ std::optional<ProgramMessage> program_message(std::string_view m, ScreenShape& s
     case kKeyWanted:
       if (at(1) != kWantsKey && at(1) != kWantsLine) return std::nullopt;
       return KeyWanted{at(1), at(2)};
+    case kKeysLeft: {
+      const std::size_t length = m.size() - kKeysLeftHeadSize;
+      if (length % 3 != 0 || length / 3 > static_cast<std::size_t>(kMostKeysLeft)) return std::nullopt;
+      KeysLeft left{at(1), {}};
+      for (std::size_t i = kKeysLeftHeadSize; i < m.size(); i += 3) {
+        if ((at(i + 2) & ~kShiftKeys) != 0) return std::nullopt;
+        left.keys.push_back(Key{static_cast<unsigned char>(at(i)), static_cast<unsigned char>(at(i + 1)),
+                                static_cast<unsigned char>(at(i + 2))});
+      }
+      return left;
+    }
     case kEnd:
       if (at(3) > 1) return std::nullopt;
       return ProgramEnds{at(1) | at(2) << 8, at(3) != 0};
@@ -187,8 +204,11 @@ std::size_t driver_message_size(char kind) {
 }
 
 std::optional<DriverMessage> driver_message(std::string_view m) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(m[i]); };
   switch (m[0]) {
-    case kKey: return KeyTyped{{static_cast<unsigned char>(m[1]), static_cast<unsigned char>(m[2])}};
+    case kKey:
+      if ((at(3) & ~kShiftKeys) != 0) return std::nullopt;
+      return KeyTyped{{at(1), at(2), at(3)}};
     case kBreak: return CtrlBreak{};
     case kEndOfInput: return InputEnded{};
     default: return DriverOptions{static_cast<unsigned char>(m[1])};

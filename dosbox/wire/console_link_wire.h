@@ -29,11 +29,16 @@
 //                                 left in the BIOS keyboard buffer
 //   'K' kind keys_taken           the program waits on an empty keyboard for a key (1)
 //                                 or a line (2), with the keys received so far
+//   'L' keys_taken length keys    the keys a program left in the BIOS keyboard buffer as
+//                                 it ended, (scan, ascii, shifts) each, now taken out of
+//                                 it for the next reader; keys received after it are
+//                                 dropped until the driver's next options
 //   'X' exit_low exit_high broken the program ended (broken = 1 after Ctrl-C)
 //   'O' handle length bytes       with kStreamOutput: bytes written to handle 1 or 2
 //                                 (AH = 40h; 02h, 06h and 09h write to 1)
 // Driver to program:
-//   'k' scan ascii                a key
+//   'k' scan ascii shifts         a key, with the shift keys held (the BIOS's bits at
+//                                 0040:0017: kShift, kCtrl, kAlt)
 //   'b'                           Ctrl-C
 //   'z'                           the end of the input
 //   'o' options                   kAskForKeys: send 'K'; kStreamOutput: send what
@@ -60,6 +65,7 @@ inline constexpr char kCursor = 'C';
 inline constexpr char kAppearance = 'A';
 inline constexpr char kFrameEnd = 'E';
 inline constexpr char kKeyWanted = 'K';
+inline constexpr char kKeysLeft = 'L';
 inline constexpr char kEnd = 'X';
 inline constexpr char kOutput = 'O';
 // Driver to program.
@@ -77,17 +83,18 @@ inline constexpr std::size_t kCursorSize = 4;
 inline constexpr std::size_t kAppearanceSize = 3;
 inline constexpr std::size_t kFrameEndSize = 3;
 inline constexpr std::size_t kKeyWantedSize = 3;
+inline constexpr std::size_t kKeysLeftHeadSize = 3;  // then `length` bytes, 3 a key
 inline constexpr std::size_t kEndSize = 4;
 inline constexpr std::size_t kOutputHeadSize = 3; // then `length` bytes
 inline constexpr std::size_t kMostCounted = 255;  // bytes after a counted head
 inline constexpr unsigned char kMostRunCells = 127;  // in one run of a row
 inline constexpr unsigned char kBlankRun = 0x80;     // a run's count: that many blanks, no characters
-inline constexpr std::size_t kKeySize = 3;
+inline constexpr std::size_t kKeySize = 4;
 inline constexpr std::size_t kBreakSize = 1;
 inline constexpr std::size_t kEndOfInputSize = 1;
 inline constexpr std::size_t kOptionsSize = 2;
 
-inline constexpr int kLinkVersion = 1;  // in 'H'
+inline constexpr int kLinkVersion = 2;  // in 'H'
 
 // The largest text screen the resident side shows (its shadow copy's size): a begin or
 // mode of more rows is none it sends; a mode of more columns is one it does not show.
@@ -95,6 +102,17 @@ inline constexpr int kMostRows = 50;
 inline constexpr int kMostColumns = 80;
 // The keys the BIOS keyboard buffer holds (16 words, one always free).
 inline constexpr int kBiosBufferKeys = 15;
+
+// The keys a program left that one 'L' carries (the BIOS's buffer holds 15; one a
+// program made larger may hold more, of which the rest stays for the next program).
+inline constexpr int kMostKeysLeft = 32;
+
+// The shift keys held with a key, as the BIOS keeps them at 0040:0017 (a key typed with
+// Shift has the left one).
+inline constexpr unsigned char kShift = 0x02;
+inline constexpr unsigned char kCtrl = 0x04;
+inline constexpr unsigned char kAlt = 0x08;
+inline constexpr unsigned char kShiftKeys = kShift | kCtrl | kAlt;
 
 // The driver's options ('o').
 inline constexpr unsigned char kAskForKeys = 1;    // a program waiting on the keyboard says so ('K')
@@ -111,10 +129,11 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// A PC key as the BIOS keeps it: scan code and ASCII.
+// A PC key as the BIOS keeps it: scan code and ASCII; and the shift keys held with it.
 struct Key {
   unsigned char scan = 0;
   unsigned char ascii = 0;
+  unsigned char shifts = 0;  // kShift, kCtrl, kAlt
   bool operator==(const Key&) const = default;
 };
 
@@ -166,6 +185,11 @@ struct KeyWanted {
   int keys_taken = 0;     // mod 256
   bool operator==(const KeyWanted&) const = default;
 };
+struct KeysLeft {
+  int keys_taken = 0;     // mod 256, when the program ended
+  std::vector<Key> keys;  // at most kMostKeysLeft
+  bool operator==(const KeysLeft&) const = default;
+};
 struct ProgramEnds {
   int exit_word = 0;    // as AH = 4Dh gives it
   bool broken = false;  // by Ctrl-C
@@ -177,7 +201,7 @@ struct Output {
   bool operator==(const Output&) const = default;
 };
 using ProgramMessage = std::variant<Hello, ProgramBegins, ModeChanged, Scrolled, RowCells, CursorAt, Appearance,
-                                    FrameEnds, KeyWanted, ProgramEnds, Output>;
+                                    FrameEnds, KeyWanted, KeysLeft, ProgramEnds, Output>;
 
 // The driver's messages.
 struct KeyTyped {
@@ -225,8 +249,11 @@ struct ScreenShape {
 //   'A' a byte but 0 or 1                    dropped
 //   'E' free slots above kBiosBufferKeys given as kBiosBufferKeys
 //   'K' a kind but kWantsKey or kWantsLine   dropped
+//   'L' a length not 3 a key, more than kMostKeysLeft keys, shifts but kShiftKeys
+//                                            dropped
 //   'X' a broken byte but 0 or 1             dropped
 //   'O' a handle but 1 or 2                  dropped
+// The driver's: 'k' with shifts but kShiftKeys dropped.
 // 'S', 'R' and 'C' in a screen that is no text are dropped.
 class ProgramMessageDecoder {
  public:
@@ -259,15 +286,19 @@ inline constexpr wire::NasmConstant kNasmConstants[] = {
     wire::nasm_text("MSG_APPEARANCE", letter(kAppearance), "bright_backgrounds block_cursor"),
     wire::nasm_text("MSG_FRAME_END", letter(kFrameEnd), "keys_taken free_slots"),
     wire::nasm_text("MSG_KEY_WANTED", letter(kKeyWanted), "kind keys_taken"),
+    wire::nasm_text("MSG_KEYS_LEFT", letter(kKeysLeft), "keys_taken length keys"),
     wire::nasm_text("MSG_END", letter(kEnd), "exit_low exit_high broken"),
     wire::nasm_text("MSG_OUTPUT", letter(kOutput), "handle length bytes"),
-    wire::nasm_text("MSG_KEY", letter(kKey), "scan ascii"),
+    wire::nasm_text("MSG_KEY", letter(kKey), "scan ascii shifts"),
     wire::nasm_text("MSG_BREAK", letter(kBreak), "Ctrl-C"),
     wire::nasm_text("MSG_END_OF_INPUT", letter(kEndOfInput), ""),
     wire::nasm_text("MSG_OPTIONS", letter(kOptions), "options"),
     wire::nasm_number("MOST_COUNTED", kMostCounted, "bytes after a row's or an output's head"),
     wire::nasm_number("MOST_RUN_CELLS", kMostRunCells, "cells in one run of a row"),
     wire::nasm_number("BLANK_RUN", kBlankRun, "a run's count: that many blanks"),
+    wire::nasm_number("MOST_KEYS_LEFT", kMostKeysLeft, "keys in one 'L'"),
+    wire::nasm_number("SHIFT_KEYS", kShiftKeys, "the bits of 0040:0017 a key may carry"),
+    wire::nasm_number("SHIFT_CTRL", kCtrl, ""),
     wire::nasm_number("LINK_VERSION", kLinkVersion, ""),
     wire::nasm_number("OPTION_ASK_FOR_KEYS", kAskForKeys, "send 'K' when a program waits"),
     wire::nasm_number("OPTION_STREAM_OUTPUT", kStreamOutput, "console output as 'O', not the screen"),

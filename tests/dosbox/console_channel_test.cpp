@@ -18,7 +18,6 @@
 #include "dosbox/console/console_screen.h"
 #include "dosbox/console/cp437.h"
 #include "dosbox/dos_side/dos_console_image.h"
-#include "dosbox/console/key_decoder.h"
 #include "dosbox/console/terminal_painter.h"
 #include "tests/support/manual_clock.h"
 
@@ -464,51 +463,6 @@ TEST(ConsoleLineEnds, CrLfIsANewLineAlsoAcrossPieces) {
     text += line_ends.finish();
     EXPECT_EQ(text, c.text);
   }
-}
-
-TEST(KeyDecoder, TerminalKeysArePcKeys) {
-  const struct {
-    std::string bytes;
-    std::vector<PcKey> keys;
-  } cases[] = {
-      {"aZ 1", {{0x1E, 'a'}, {0x2C, 'Z'}, {0x39, ' '}, {0x02, '1'}}},
-      {"\r\x7f\t", {{0x1C, 0x0D}, {0x0E, 0x08}, {0x0F, 0x09}}},
-      {"\x03", {kCtrlC}},
-      {"\x1a", {{0x2C, 0x1A}}},                                                // Ctrl-Z
-      {"\x1b[A\x1b[B\x1b[C\x1b[D", {{0x48, 0}, {0x50, 0}, {0x4D, 0}, {0x4B, 0}}},
-      {"\x1bOA\x1b[1;5A", {{0x48, 0}, {0x48, 0}}},                             // application mode, Ctrl
-      {"\x1b[H\x1b[4~\x1b[5~\x1b[3~", {{0x47, 0}, {0x4F, 0}, {0x49, 0}, {0x53, 0}}},
-      {"\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[24~", {{0x3B, 0}, {0x3E, 0}, {0x3F, 0}, {0x44, 0}, {0x86, 0}}},
-      {"\x1bx\x1b" "1", {{0x2D, 0}, {0x78, 0}}},                               // Alt-X, Alt-1
-      {"\xc3\xa9\xe2\x94\x80", {{0, 0x82}, {0, 0xC4}}},                        // é, ─ in code page 437
-  };
-  for (const auto& c : cases) {
-    KeyDecoder decoder;
-    std::vector<PcKey> keys;
-    decoder.feed(c.bytes, keys);
-    EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.bytes);
-    EXPECT_FALSE(decoder.waiting());
-  }
-}
-
-TEST(KeyDecoder, ASequenceCutShortWaitsAndALoneEscIsEsc) {
-  KeyDecoder decoder;
-  std::vector<PcKey> keys;
-  decoder.feed("\x1b[", keys);
-  EXPECT_TRUE(keys.empty());
-  decoder.feed("6~", keys);
-  EXPECT_EQ(keys, (std::vector<PcKey>{{0x51, 0}}));
-  keys.clear();
-  decoder.feed("\x1b", keys);
-  EXPECT_TRUE(decoder.waiting());
-  decoder.flush(keys);
-  EXPECT_EQ(keys, (std::vector<PcKey>{{0x01, 0x1B}}));
-}
-
-TEST(KeyDecoder, PipedLineEndsAreEnter) {
-  EXPECT_EQ(key_for_input_byte('\n'), (PcKey{0x1C, 0x0D}));
-  EXPECT_EQ(key_for_input_byte('\r'), (PcKey{0x1C, 0x0D}));
-  EXPECT_EQ(key_for_input_byte('y'), (PcKey{0x15, 'y'}));
 }
 
 // The user's configuration takes COM1 from the link only with a serial1 in [serial], as

@@ -657,4 +657,95 @@ TEST_F(ConsoleLink, ColoursCursorAndCharactersAreThePcsInEachTerminal) {
   }
 }
 
+// The bytes as tmux's send-keys -H takes them: each in hexadecimal.
+std::string hex_keys(const std::string& bytes) {
+  std::string out = "-H";
+  char hex[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(hex, sizeof hex, " %02x", c);
+    out += hex;
+  }
+  return out;
+}
+
+// Every key with Shift, Ctrl and Alt, as xterm and the Linux console send them, against
+// the codes of a PC's BIOS: INT 16h 10h gives the grey keys' E0 and every extended key;
+// 00h gives E0 as 00 and none of the keys the PC/XT's keyboard had not (scan codes above
+// 84h), as the BIOS does; INT 21h 07h gives F11 and the grey keys as 00 and the scan
+// code; the shift flags at 0040:0017 are the key's while a program takes it; the user's
+// text arrives in code page 437.
+TEST_F(ConsoleLink, EveryKeyWithItsModifiersHasThePcCodes) {
+  struct Key {
+    std::string bytes;
+    const char* with_10h;  // AX and the shift flags
+    const char* with_00h;  // nullptr: 00h gives no such key
+  };
+  const Key keys[] = {
+      {"\x1bOP", "3B00 00", "3B00 00"},          {"\x1b[1;2P", "5400 02", "5400 02"},
+      {"\x1b[1;5P", "5E00 04", "5E00 04"},       {"\x1b[1;3P", "6800 08", "6800 08"},
+      {"\x1b[1;2S", "5700 02", "5700 02"},       {"\x1b[15;5~", "6200 04", "6200 04"},
+      {"\x1b[21;3~", "7100 08", "7100 08"},      {"\x1b[21;2~", "5D00 02", "5D00 02"},
+      {"\x1b[23~", "8500 00", nullptr},          {"\x1b[24;2~", "8800 02", nullptr},
+      {"\x1b[23;5~", "8900 04", nullptr},        {"\x1b[24;3~", "8C00 08", nullptr},
+      {"\x1b[A", "48E0 00", "4800 00"},          {"\x1b[1;2A", "48E0 02", "4800 02"},
+      {"\x1b[1;5A", "8DE0 04", nullptr},         {"\x1b[1;3A", "9800 08", nullptr},
+      {"\x1b[1;5D", "73E0 04", "7300 04"},       {"\x1b[1;5C", "74E0 04", "7400 04"},
+      {"\x1b[1;5H", "77E0 04", "7700 04"},       {"\x1b[1;5F", "75E0 04", "7500 04"},
+      {"\x1b[5;5~", "84E0 04", "8400 04"},       {"\x1b[6;5~", "76E0 04", "7600 04"},
+      {"\x1b[3~", "53E0 00", "5300 00"},         {"\x1b[2;3~", "A200 08", nullptr},
+      {"\x1b[[A", "3B00 00", "3B00 00"},         {"\x1b[[E", "3F00 00", "3F00 00"},  // the Linux console's F1, F5
+      {"\x1bx", "2D00 08", "2D00 08"},           {"\x1b" "5", "7C00 08", "7C00 08"},
+      {"aA\x01", nullptr, nullptr},  // three keys: below
+  };
+  std::string bytes;
+  for (const Key& key : keys) bytes += key.bytes;
+  const auto lines = [&](bool bios_10h) {
+    std::string out;
+    int number = 0;
+    const auto line = [&](const char* text) {
+      if (!text) return;
+      char head[8];
+      std::snprintf(head, sizeof head, "%02X ", number++);
+      out += head + std::string(text) + "\n";
+    };
+    for (const char* text : {"011B 00", "1E61 00"}) line(text);  // Esc alone, then a
+    for (const Key& key : keys) line(bios_10h ? key.with_10h : key.with_00h);
+    for (const char* text : {"1E61 00", "1E41 02", "1E01 04"}) line(text);
+    return out;
+  };
+  Pane pane(scratch_.path(), run_command("console_keycodes"));
+  // An Esc alone is the Esc key at once, without waiting to see whether a sequence
+  // follows: as soon there as another key.
+  const auto seconds_to = [&](const std::string& keys, const std::string& shown) {
+    const Clock::time_point typed = Clock::now();
+    pane.keys(keys);
+    pane.wait_for(shown);
+    return std::chrono::duration<double>(Clock::now() - typed).count();
+  };
+  double escape = 0, letter = 0;
+  for (const char* prompt : {"10h>", "00h>"}) {
+    pane.wait_for(prompt);
+    escape += seconds_to("Escape", " 011B 00\n") / 2;
+    letter += seconds_to("a", "01 1E61 00\n") / 2;
+    pane.keys(hex_keys(bytes));
+    pane.wait_for(" 1E01 04\n");
+    pane.keys("q");
+  }
+  pane.wait_for("07h>");
+  const double f11 = seconds_to(hex_keys("\x1b[23~"), " 00 85\n");
+  std::printf("a key to its line in the pane: Esc %.3f s, a %.3f s, F11 %.3f s\n", escape, letter, f11);
+  RecordProperty("escape_to_line_seconds", std::to_string(escape));
+  RecordProperty("letter_to_line_seconds", std::to_string(letter));
+  RecordProperty("f11_to_line_seconds", std::to_string(f11));
+  pane.keys(hex_keys("\x1b[A\x1b[1;5D\xce\xb1q"));  // Up, Ctrl-Left, α
+  pane.wait_for("0Ah>");
+  pane.keys("'Müller' Enter");
+  const std::string screen = pane.wait_for("[exit ");
+  const std::string all = pane.screen(600);
+  EXPECT_NE(all.find("10h>\n" + lines(true) + "00h>\n" + lines(false) + "07h>\n 00 85\n 00 48\n 00 73\n E0\n"
+                     "0Ah>Müller\n 06 4D 81 6C 6C 65 72\n[exit 0]"),
+            std::string::npos)
+      << all;
+}
+
 }  // namespace
