@@ -139,7 +139,13 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Hello&) {
 
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramBegins& begins) {
   state_.screen.apply(begins);
-  if (io_.output_is_terminal) out_ += painter_.begin(io_.line_open && !begun_);
+  if (io_.output_is_terminal) {
+    // Its first begin: after the driver's text (a record whose line end is still owed,
+    // a prompt answered from the typeahead, which no terminal echoed), or at the start of
+    // a line; the painter makes sure of a line of the program's own either way. A later
+    // one (the server's next program in the relay) follows the last screen's end.
+    out_ += io_.line_open ? painter_.begin(!begun_) : begun_ ? painter_.begin() : painter_.begin_on_a_line_of_its_own();
+  }
   begun_ = true;
   return true;
 }

@@ -58,7 +58,9 @@ struct RelayIo {
   int output = 1;
   bool output_is_terminal = false;
   int errors = 2;  // standard error, when the output is no terminal
-  bool line_open = false;  // a terminal's line holds the driver's text (TerminalPainter::begin)
+  // A terminal's line holds the driver's text (TerminalPainter::begin); when not known
+  // to, the program's screen still starts on a line of its own.
+  bool line_open = false;
   // Keys a program before this one left, taken first; what this one leaves is given
   // back to it when it ends. None: the link's own (ConsoleLinkState), for the next
   // program only, as the keyboard buffer kept them.

@@ -116,6 +116,10 @@ std::string TerminalPainter::begin(bool line_open) {
   return line_open ? "\r\n" : "";
 }
 
+std::string TerminalPainter::begin_on_a_line_of_its_own() {
+  return begin() + std::string(static_cast<std::size_t>(terminal_columns_), ' ') + "\r";
+}
+
 void TerminalPainter::scrolled(int rows) {
   // The region's top rows stay where they are, now history; the region starts lower.
   rows = std::clamp(rows, 0, console_wire::kMostRows);

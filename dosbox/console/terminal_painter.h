@@ -35,6 +35,12 @@ class TerminalPainter {
   // `line_open`: the terminal's line holds text already (the driver's), so that the
   // program's screen starts on the next line.
   std::string begin(bool line_open = false);
+  // The same where it is not known whether the terminal's line holds text: a line of
+  // blanks as wide as the terminal, then CR. From the line's start they fill it and the
+  // terminal waits to wrap, which the CR forgets; from further on they wrap, and the
+  // CR is at the start of the next line. Either way the program's screen starts on a
+  // line of its own, and no line is left blank.
+  std::string begin_on_a_line_of_its_own();
   // The DOS screen scrolled up `rows` rows: the region's top rows are history now.
   void scrolled(int rows);
   std::string redraw(const ConsoleScreen& screen);   // the whole screen again, below
