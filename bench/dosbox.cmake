@@ -7,7 +7,8 @@ if(TARGET dos_standins)
     KORVANEL_BINARY="$<TARGET_FILE:korvanel>"
     KCMD_BINARY="$<TARGET_FILE:kcmd>"
     DOS_STANDIN_COM="${DOS_STANDIN_COM}"
-    DOS_ECHO_COM="${DOS_ECHO_COM}")
+    DOS_ECHO_COM="${DOS_ECHO_COM}"
+    DOS_CONSOLE_REPORT_COM="${DOS_CONSOLE_REPORT_COM}")
   target_link_libraries(bench_dosbox PRIVATE korvanel_core interp)
   add_dependencies(bench_dosbox korvanel kcmd dos_standins)
 endif()

@@ -23,6 +23,11 @@
 //     writing the key straight into video memory. A key's way in and its echo's way out
 //     together: each way alone takes less.
 //
+// (f) a DOS program's long output in a terminal (a pty) against the same into a file:
+//     testtools/console_report.asm, 740 lines of 74 characters (55 KB), through kcmd.
+//     In a terminal every line goes through the console link's serial line, and into
+//     the terminal's history.
+//
 // Each ratio is a ratio of medians; the figures go to scripts/bench.sh (bench/figures.h).
 // Usage: bench_dosbox [repeats of (a), default 10] [repeats of (b) and (c), default 3]
 #include <fcntl.h>
@@ -393,6 +398,20 @@ int main(int argc, char** argv) {
   bench::print_figure("dos_key_echo_through_dos_worst_seconds", worst(echoed->through_dos));
   bench::print_figure("dos_key_echo_busy_seconds", median(echoed->busy));
   bench::print_figure("dos_key_echo_busy_worst_seconds", worst(echoed->busy));
+
+  // (f) A report of 55 KB, in a terminal and into a file.
+  const fs::path report_work = root / "report";
+  fs::create_directories(report_work);
+  fs::copy_file(DOS_CONSOLE_REPORT_COM, report_work / "REPORT.COM");
+  std::vector<double> reported_on_terminal, reported_to_file;
+  for (int i = 0; i < route_repeats; ++i) {
+    reported_on_terminal.push_back(run_on_terminal({KCMD_BINARY, "/c", "REPORT"}, terminal_env, report_work, {}));
+    reported_to_file.push_back(run_timed({KCMD_BINARY, "/c", "REPORT"}, driver_env, report_work));
+  }
+  const double report = median(reported_on_terminal) / median(reported_to_file);
+  std::printf("(f) a 55 KB report in a terminal: %.2f s; into a file: %.2f s; ratio %.2f (goal <= 2)\n",
+              median(reported_on_terminal), median(reported_to_file), report);
+  bench::print_figure("dos_report_terminal_over_file", report);
   fs::remove_all(root);
   return 0;
 }

@@ -253,7 +253,11 @@ std::string DosSession::picture_file(const Request& request) const {
 // Tells `ran` whether the link broke the program by Ctrl-C, or was lost.
 void DosSession::relay_console(const Request& request, const process::CommandStreams& streams,
                                const std::function<bool()>& stop, Ran& ran) {
-  RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
+  // Whether the driver's text holds the terminal's line is not known here (a record's
+  // line end is owed until the next record; a prompt answered from the typeahead was
+  // never echoed): the relay starts the program's screen on a line of its own, and on
+  // the terminal's line when that is empty, as DOS's cursor starts at the top left.
+  RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), false};
   if (settings_.kitty_pictures) io.pictures = PictureKind::kitty;
   if (std::string file = picture_file(request); !file.empty()) {
     // A picture that cannot be written is lost quietly: the trace beside it still stands.

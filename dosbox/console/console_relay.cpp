@@ -1,8 +1,11 @@
 #include "dosbox/console/console_relay.h"
 
 #include <random>
+#include <cstdlib>
 #include <utility>
 #include <variant>
+
+#include "dosbox/console/cp437.h"
 
 #include "dosbox/wire/session_wire.h"
 
@@ -32,6 +35,12 @@ constexpr auto kTurn = 10ms;
 // Keys typed ahead beyond this many are dropped, as a full keyboard buffer drops them.
 constexpr std::size_t kMostKeysWaiting = 4096;
 
+// The PC's characters as the terminal's locale can show them.
+TerminalText locale_text() {
+  return locale_writes_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")) ? TerminalText::utf8
+                                                                                                 : TerminalText::ascii;
+}
+
 }  // namespace
 
 std::string ConsoleLineEnds::convert(std::string_view bytes) {
@@ -55,7 +64,8 @@ ConsoleRelay::ConsoleRelay(LoopbackConnection& link, ConsoleLinkState& state, co
       state_(state),
       io_(io),
       clock_(clock),
-      painter_(TerminalSize{}.rows, TerminalSize{}.columns),
+      text_(locale_text()),
+      painter_(TerminalSize{}.rows, TerminalSize{}.columns, text_),
       picture_(TerminalSize{}.rows, TerminalSize{}.columns, io.pictures, std::random_device{}()),
       errors_are_terminal_(!io.output_is_terminal && is_terminal(io.errors)) {
   if (io.input_is_terminal) raw_.emplace(io.input);
@@ -161,26 +171,45 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ProgramBegins& begins
   state_.screen.apply(begins);
   state_.graphics.reset(begins.mode);
   graphics_text_.clear();
-  if (io_.output_is_terminal) out_ += painter_.begin(io_.line_open && !begun_);
+  if (io_.output_is_terminal) {
+    // Its first begin: after the driver's text (a record whose line end is still owed,
+    // a prompt answered from the typeahead, which no terminal echoed), or at the start of
+    // a line; the painter makes sure of a line of the program's own either way. A later
+    // one (the server's next program in the relay) follows the last screen's end.
+    out_ += io_.line_open ? painter_.begin(!begun_) : begun_ ? painter_.begin() : painter_.begin_on_a_line_of_its_own();
+  }
   begun_ = true;
   return true;
 }
 
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::ModeChanged& changed) {
+  // The old text screen as it last was, then the new one below it: a mode set clears
+  // the screen, which a terminal's lines above are not. A picture is the picture
+  // painter's: it is painted whole, before the program goes back to text.
+  const bool text_painted = begun_ && io_.output_is_terminal && state_.screen.text();
+  if (text_painted) out_ += painter_.frame(state_.screen);
   state_.screen.apply(changed);
-  // The program's last picture, whole, before it goes back to text.
   if (io_.output_is_terminal && picture_.showing()) out_ += paint_frame(true);
   save_picture();
   state_.graphics.reset(changed.mode);
   // What the program writes just after it sets a graphics mode may come before the
   // mode (that goes with the next frame): it is kept for the picture.
   if (!state_.graphics.shown()) graphics_text_.clear();
+  if (text_painted) out_ += painter_.mode_changed();
   return true;
 }
 
 ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Scrolled& scrolled) {
+  // The rows that leave the screen go into the terminal's history as they were: the
+  // resident side sent them just before the scroll, which may come between two frames.
+  if (begun_ && io_.output_is_terminal) out_ += painter_.leaving(state_.screen, scrolled.rows);
   state_.screen.apply(scrolled);
   painter_.scrolled(scrolled.rows);
+  return true;
+}
+
+ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Appearance& look) {
+  state_.screen.apply(look);
   return true;
 }
 
@@ -255,7 +284,7 @@ ConsoleRelay::Handled ConsoleRelay::on(const console_wire::Output& output) {
     write_all(io_.output, out_);  // in the order written
     out_.clear();
     const std::string text = line_ends_[1].convert(output.bytes);
-    write_all(io_.errors, errors_are_terminal_ ? dos_console_text(text) : text);
+    write_all(io_.errors, errors_are_terminal_ ? dos_console_text(text, text_) : text);
   } else {
     out_ += line_ends_[0].convert(output.bytes);
   }

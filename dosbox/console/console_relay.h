@@ -60,7 +60,9 @@ struct RelayIo {
   int output = 1;
   bool output_is_terminal = false;
   int errors = 2;  // standard error, when the output is no terminal
-  bool line_open = false;  // a terminal's line holds the driver's text (TerminalPainter::begin)
+  // A terminal's line holds the driver's text (TerminalPainter::begin); when not known
+  // to, the program's screen still starts on a line of its own.
+  bool line_open = false;
   // Keys a program before this one left, taken first; what this one leaves is given
   // back to it when it ends. None: the link's own (ConsoleLinkState), for the next
   // program only, as the keyboard buffer kept them.
@@ -120,6 +122,7 @@ class ConsoleRelay {
   Handled on(const console_wire::Scrolled& scrolled);
   Handled on(const console_wire::RowCells& row);
   Handled on(const console_wire::CursorAt& cursor);
+  Handled on(const console_wire::Appearance& look);
   Handled on(const console_wire::FrameEnds& frame);
   Handled on(const console_wire::KeyWanted& wanted);
   Handled on(const console_wire::KeysLeft& left);
@@ -152,6 +155,7 @@ class ConsoleRelay {
   Clock& clock_;
   std::optional<RawKeyboard> raw_;
   std::optional<TerminalEvents> events_;
+  TerminalText text_;  // as the locale can show the PC's characters
   TerminalPainter painter_;
   PicturePainter picture_;
   GraphicsText graphics_text_;  // written in a graphics mode, shown below its picture

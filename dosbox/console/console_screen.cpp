@@ -22,6 +22,8 @@ void ConsoleScreen::reset(int new_mode, int new_columns, int new_rows) {
   cursor_row = 0;
   cursor_column = 0;
   cursor_visible = true;
+  bright_backgrounds = false;
+  block_cursor = false;
 }
 
 void ConsoleScreen::scroll(int n) {
@@ -37,7 +39,7 @@ void ConsoleScreen::apply(const console_wire::ProgramMessage& message) {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, console_wire::ProgramBegins> || std::is_same_v<M, console_wire::ModeChanged> ||
                       std::is_same_v<M, console_wire::Scrolled> || std::is_same_v<M, console_wire::RowCells> ||
-                      std::is_same_v<M, console_wire::CursorAt>)
+                      std::is_same_v<M, console_wire::CursorAt> || std::is_same_v<M, console_wire::Appearance>)
           apply(m);
       },
       message);

@@ -22,11 +22,13 @@ struct ConsoleScreen {
   int cursor_column = 0;
   bool cursor_visible = true;
   int mode_columns = 80;  // as the mode said; `columns` holds those shown
+  bool bright_backgrounds = false;  // attribute bit 7 a bright background, not a blink
+  bool block_cursor = false;        // the cursor a block (insert mode), not a line
 
   // Modes 0-3 and 7 are text (console_wire::shows_text); the others draw pixels, which
   // the link does not carry.
   bool text() const;
-  void reset(int mode, int columns, int rows);  // blank, the cursor at 0,0
+  void reset(int mode, int columns, int rows);  // blank, the cursor at 0,0, as a mode set leaves it
   void scroll(int rows);
   // What the messages of a program's screen do to it; the others do nothing.
   void apply(const console_wire::ProgramMessage& message);
@@ -35,6 +37,10 @@ struct ConsoleScreen {
   void apply(const console_wire::Scrolled& scrolled) { scroll(scrolled.rows); }
   void apply(const console_wire::RowCells& row);
   void apply(const console_wire::CursorAt& cursor);
+  void apply(const console_wire::Appearance& look) {
+    bright_backgrounds = look.bright_backgrounds;
+    block_cursor = look.block_cursor;
+  }
   const ConsoleCell& at(int row, int column) const { return cells[row * columns + column]; }
   // The last row holding anything but blanks of the default attribute; -1 when none.
   int last_used_row() const;

@@ -1,5 +1,8 @@
 #include "dosbox/console/cp437.h"
 
+#include <cctype>
+#include <string_view>
+
 namespace dosbox {
 
 namespace {
@@ -43,6 +46,35 @@ std::optional<unsigned char> code_page_437_byte(char16_t character) {
     if (kCodePage437[i] == character) return static_cast<unsigned char>(i);
   }
   return std::nullopt;
+}
+
+char code_page_437_ascii(unsigned char dos) {
+  if (dos == 0 || dos == 0xFF) return ' ';
+  if (dos >= 0x20 && dos < 0x7F) return static_cast<char>(dos);
+  if (dos == 0xB3 || dos == 0xBA) return '|';
+  if (dos == 0xC4 || dos == 0xCD) return '-';
+  if (dos >= 0xB4 && dos <= 0xDA) return '+';  // corners, tees and crossings
+  if ((dos >= 0xB0 && dos <= 0xB2) || (dos >= 0xDB && dos <= 0xDF) || dos == 0xFE) return '#';
+  return '?';
+}
+
+bool locale_writes_utf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+  std::string_view name;
+  for (const char* variable : {lc_all, lc_ctype, lang}) {
+    if (variable && *variable) {
+      name = variable;
+      break;
+    }
+  }
+  // The codeset follows the dot: en_US.UTF-8, C.utf8; its spelling varies in case and dash.
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string codeset;
+  for (char c : name.substr(dot + 1)) {
+    if (c == '@') break;  // a modifier
+    if (c != '-') codeset += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return codeset == "utf8";
 }
 
 CodePage437Key code_page_437_key(std::string_view text, bool more_may_come) {

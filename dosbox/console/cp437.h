@@ -16,6 +16,13 @@ char16_t code_page_437_character(unsigned char dos);
 // none does.
 std::optional<unsigned char> code_page_437_byte(char16_t character);
 
+// What an ASCII terminal shows for `dos`: itself from 20h to 7Eh (0 and FFh a blank),
+// the box drawing characters as + - |, the shades and blocks as #, any other as ?.
+char code_page_437_ascii(unsigned char dos);
+
+// Whether the locale the environment names (the first of LC_ALL, LC_CTYPE, LANG that is
+// set and not empty; none is the C locale, ASCII) writes UTF-8. Null for a variable unset.
+bool locale_writes_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
 // The character at the start of `text` (which starts with a byte of 80h or above), as
 // a key gives it in code page 437: UTF-8, the user's text; a byte that starts no UTF-8
 // character, or one cut short at the end (`more_may_come` false), is Latin-1, so that

@@ -22,11 +22,15 @@
 ;
 ; The screen goes out from the timer interrupt, where DOS must not be called: each tick
 ; the text screen (B800h, or B000h in mode 7, at the page offset) is compared with a
-; shadow copy of what the driver was sent, and only what changed goes: a whole-screen
-; scroll as one message, then the changed rows, the cursor, the mode. The serial line
+; shadow copy of what the driver was sent, and only what changed goes: the changed
+; rows, the cursor, how it looks, the mode. A scroll of the whole screen is not guessed
+; from its rows (lines alike would hide it): it is counted where it is caused, at the
+; BIOS and DOS calls that scroll (a line feed or a wrap on the last row, INT 10h
+; AH=06h of the whole screen), and the rows that leave the screen go first, so that
+; every line a program scrolls away is in the terminal's history. The serial line
 ; carries about 16 KB a second (115200 baud, 7 bit times a byte), so the rows are
-; short: runs of one attribute, trailing blanks left out. Bytes go out from a ring, fed to the UART from
-; its own interrupt (IRQ 4).
+; short: runs of one attribute, blanks counted, trailing blanks left out. Bytes go out
+; from a ring, fed to the UART from its own interrupt (IRQ 4).
 ;
 ; Keys come in as scan code and ASCII and go into the BIOS keyboard buffer
 ; (0040:001Eh-003Dh), so that every way a program reads the keyboard sees them; the
@@ -145,6 +149,10 @@ char_function   db 0
 begin_options   db 0
 options_seen    db 0                ; the driver's options came since the last begin
 scroll_n        db 0
+held            db 0                ; scroll_coming holds the timer's frames (busy)
+mode_set        db 0                ; INT 10h set a mode or loaded a font since the last frame
+bright          db 0                ; attribute bit 7 brightens the background (INT 10h AX=1003h BL=0)
+sent_look       db 0FFh             ; MSG_APPEARANCE as last sent: bit 0 bright, bit 1 a block cursor
 
 ; ---------------------------------------------------------------- the ring
 
@@ -213,12 +221,16 @@ frame_update:
         cmp ah, [cs:cur_columns]
         jne .mode_changed
         cmp cl, [cs:cur_rows]
-        je .same_mode
+        jne .mode_changed
+        cmp byte [cs:mode_set], 0
+        je .same_mode           ; set again, the same mode clears the screen too
 .mode_changed:
+        mov byte [cs:mode_set], 0
         mov [cs:cur_mode], al
         mov [cs:cur_columns], ah
         mov [cs:cur_rows], cl
         mov word [cs:last_cursor], 0FFFFh
+        mov byte [cs:sent_look], 0FFh
         push ax
         mov al, MSG_MODE
         call put
@@ -237,9 +249,9 @@ frame_update:
         call text_mode
         jc .graphics
         call set_screen
-        call detect_scroll
         call send_rows
         call send_cursor
+        call send_appearance
         jmp .frame_end
 .graphics:
         call graphics_update
@@ -307,54 +319,14 @@ screen_words:
         mov cx, ax
         ret
 
-; A scroll of the whole screen by n rows, found as the smallest n for which the screen's
-; rows 0 .. rows-2-n are the shadow's rows n .. rows-2, not all blank. The shadow's last
-; row is left out: the program may have finished the line it held before it scrolled.
-detect_scroll:
+; The shadow scrolled up [scroll_n] rows, as the driver's copy is at MSG_SCROLL; the
+; rows that come in at the bottom are blank.
+shift_shadow:
         cld
-        mov ds, [cs:screen_seg]
-        push cs
-        pop es
-        mov si, [cs:screen_off]
-        mov di, shadow
-        xor cx, cx
-        mov cl, [cs:cur_columns]
-        repe cmpsw
-        je .none                ; row 0 as it was
-        mov byte [cs:scroll_n], 1
-.try:
-        mov al, [cs:cur_rows]
-        dec al
-        sub al, [cs:scroll_n]   ; rows compared: rows-1-n
-        jbe .none
-        mul byte [cs:cur_columns]
-        mov cx, ax              ; words
-        mov al, [cs:row_bytes]
-        mul byte [cs:scroll_n]
-        mov di, shadow
-        add di, ax
-        mov si, [cs:screen_off]
-        push cx
-        repe cmpsw
-        pop cx
-        jne .next
-        mov si, [cs:screen_off] ; not a match of blanks only
-.blank:
-        lodsw
-        test al, 0DFh           ; neither 20h nor 00h
-        jnz .found
-        loop .blank
-.next:
-        inc byte [cs:scroll_n]
-        jmp .try
-.found:
-        mov al, MSG_SCROLL
-        call put
-        mov al, [cs:scroll_n]
-        call put
-        ; the shadow scrolls as the driver's copy does
         push cs
         pop ds
+        push cs
+        pop es
         mov al, [cs:row_bytes]
         mul byte [cs:scroll_n]
         mov si, shadow
@@ -366,19 +338,28 @@ detect_scroll:
         sub cx, ax              ; the words that stay
         push ax
         rep movsw
-        pop cx                  ; the new rows at the bottom are blank
+        pop cx
         mov ax, 0720h
         rep stosw
-.none:
         ret
 
 ; The rows that differ from the shadow, while the ring has room for a whole row.
 send_rows:
-        cld
         xor dx, dx              ; DL = the row
 .row:
         cmp dl, [cs:cur_rows]
         jae .done
+        call sync_row
+        jc .done
+        inc dl
+        jmp .row
+.done:
+        ret
+
+; Row DL goes to the driver when it differs from the shadow, which then holds it. CF = 1
+; when it differs and the ring has no room for it. Keeps DX and BP.
+sync_row:
+        cld
         mov ax, [cs:row_bytes]
         mul dl
         mov ds, [cs:screen_seg]
@@ -395,10 +376,10 @@ send_rows:
         repe cmpsw
         pop di
         pop si
-        je .next
+        je .same
         call ring_room
         cmp ax, 3 * max_columns + 16
-        jb .done
+        jb .no_room
         push dx
         push si
         push di
@@ -409,13 +390,16 @@ send_rows:
         mov cl, [cs:cur_columns]
         rep movsw               ; the shadow holds what was sent
         pop dx
-.next:
-        inc dl
-        jmp .row
-.done:
+.same:
+        clc
+        ret
+.no_room:
+        stc
         ret
 
-; Row DL from DS:SI as MSG_ROW: row length runs.
+; Row DL from DS:SI as MSG_ROW: row length runs. A run is an attribute and a count, of
+; that many characters following it (1-127), or, with bit 7 set, of that many blanks
+; (1-127, none following: the lines of a report are mostly blanks).
 send_row:
         mov al, MSG_ROW
         call put
@@ -445,20 +429,55 @@ send_row:
         jmp .trim
 .count_known:
         mov byte [cs:run_attr], 0FFh
-        jcxz .runs_done
-        mov dx, 0FFFFh          ; no run yet
+        mov word [cs:run_count_at], 0FFFFh  ; no run of characters open
+        test cx, cx
+        jnz .cell
+        jmp .runs_done
 .cell:
-        lodsw
-        cmp dx, 0FFFFh
+        mov ax, [si]
+        cmp al, ' '
+        jne .character
+        ; blanks of this attribute from here, at most a run's 127: three or more go
+        ; as a run of blanks, two bytes however many
+        xor di, di
+.blank:
+        cmp di, cx
+        jae .blanks_counted
+        cmp di, MOST_RUN_CELLS
+        jae .blanks_counted
+        mov bx, di
+        shl bx, 1
+        cmp ax, [si + bx]
+        jne .blanks_counted
+        inc di
+        jmp .blank
+.blanks_counted:
+        cmp di, 3
+        jb .character
+        push ax
+        mov al, ah
+        call put
+        mov ax, di
+        or al, BLANK_RUN
+        call put
+        pop ax
+        mov [cs:run_attr], ah
+        mov word [cs:run_count_at], 0FFFFh
+        sub cx, di
+        shl di, 1
+        add si, di
+        test cx, cx
+        jnz .cell
+        jmp .runs_done
+.character:
+        cmp word [cs:run_count_at], 0FFFFh
         je .new_run
         cmp ah, [cs:run_attr]
         jne .new_run
         mov bx, [cs:run_count_at]
-        cmp byte [cs:bx + tx_ring], 255
-        je .new_run
-        jmp .add
+        cmp byte [cs:bx + tx_ring], MOST_RUN_CELLS
+        jne .add
 .new_run:
-        xor dx, dx
         push ax
         mov [cs:run_attr], ah
         mov al, ah
@@ -472,7 +491,10 @@ send_row:
         call put
         mov bx, [cs:run_count_at]
         inc byte [cs:bx + tx_ring]
-        loop .cell
+        add si, 2
+        dec cx
+        jz .runs_done
+        jmp .cell
 .runs_done:
         cmp byte [cs:trimmed], 0
         je .length
@@ -526,6 +548,41 @@ send_cursor:
         jz .visible
         xor al, al
 .visible:
+        call put
+.done:
+        ret
+
+; How the screen looks, when that changed: attribute bit 7 as a bright background
+; (INT 10h AX=1003h BL=0) or a blink, and the cursor a block (its first line in the
+; upper half of those it spans: a program's insert mode) or a line.
+send_appearance:
+        mov ax, 40h
+        mov es, ax
+        mov al, [es:61h]        ; the cursor's first line
+        and al, 1Fh
+        shl al, 1
+        mov ah, [es:60h]        ; and its last
+        and ah, 1Fh
+        inc ah
+        mov cl, 0
+        cmp al, ah
+        ja .line
+        mov cl, 2
+.line:
+        or cl, [cs:bright]
+        cmp cl, [cs:sent_look]
+        je .done
+        call ring_room
+        cmp ax, 4
+        jb .done
+        mov [cs:sent_look], cl
+        mov al, MSG_APPEARANCE
+        call put
+        mov al, cl
+        and al, 1
+        call put
+        mov al, cl
+        shr al, 1
         call put
 .done:
         ret
@@ -953,11 +1010,10 @@ ctrl_c:
         push es
         mov si, caret_c
 .echo:
-        mov dl, [cs:si]
-        test dl, dl
+        mov al, [cs:si]
+        test al, al
         jz .flush
-        mov ah, 2
-        call_previous old21
+        call echo_char
         inc si
         jmp .echo
 .flush:
@@ -1186,20 +1242,21 @@ int21:
         je .write
 .pass:
         call check_break
-        call keep_history
+        call char_scroll_coming
         call stream_output
 .to_dos:
         inc byte [cs:nest]
         call_previous old21
         pushf
         dec byte [cs:nest]
+        call scroll_done
         popf
         retf 2
 .jump:
         call check_break
         jmp far [cs:old21]
 .write:
-        ; several lines to the terminal's screen go a line at a time
+        ; a write to the terminal's screen goes in pieces, its scrolls counted
         cmp byte [cs:active], 0
         je .pass
         test byte [cs:options], OPTION_STREAM_OUTPUT
@@ -1314,121 +1371,251 @@ check_break:
 .done:
         ret
 
-; Before DOS writes a line end (AH = 02h, 06h, 09h, 40h) with the cursor on the last
-; row, which scrolls the screen: what is on the screen and not sent yet goes now, so
-; that a line leaves the screen only once it was sent, and stays in the terminal's
-; history. A program that writes lines faster than the link carries them waits here
-; for room, as it would for a slow terminal. A console write of several lines comes
-; here a line at a time (write_lines), so that none scrolls away unseen.
-keep_history:
-        unless_screen_goes_now .done
-        save_all
-        mov bp, dx
-        cmp ah, 2
-        je .character
-        cmp ah, 6
-        je .character
-        cmp ah, 9
-        je .string
-        cmp ah, 40h
-        jne .out
-        test cx, cx
-        jz .out
-        push ds
-        pop es
-        mov di, dx
-        mov al, 10
-        cld
-        repne scasb
-        jne .out
-        jmp .line_end
-.string:
-        mov si, dx
-        mov cx, 4096
-.scan:
-        lodsb
-        cmp al, '$'
-        je .out
-        cmp al, 10
-        je .line_end
-        loop .scan
-        jmp .out
-.character:
-        cmp dl, 10
-        jne .out
-.line_end:
-        call line_end_on_last_row
-.out:
-        restore_all
-.done:
-        ret
-
-; A line end is about to be written: on the last row of a text screen it scrolls the
-; screen, so what is on it goes first. Keeps all registers.
-line_end_on_last_row:
-        push ax
-        push bx
-        push es
-        call text_mode
-        jc .done
-        mov ax, 40h
-        mov es, ax
+; DH, DL = the cursor's row and column on the active page. Uses BX, ES.
+cursor_now:
+        mov bx, 40h
+        mov es, bx
         xor bx, bx
         mov bl, [es:62h]
         and bl, 7
         shl bx, 1
-        mov al, [es:bx + 51h]   ; the cursor's row on the active page
-        inc al
-        cmp al, [cs:cur_rows]
-        jb .done
-        call send_screen_now
-.done:
-        pop es
-        pop bx
-        pop ax
+        mov dx, [es:bx + 50h]
         ret
 
-; What is on the text screen and not sent yet goes now, before it scrolls away or is
-; cleared, waiting for room in the ring as a slow terminal would. Keeps all registers.
-send_screen_now:
+; What the teletype (INT 10h AH=0Eh, and DOS's console through it) does with AL at
+; row DH, column DL, which it moves on: BEL stays, BS goes back, CR to the line's start,
+; LF down (with BL = 1, DOS's console, to the line's start too), TAB to the next stop
+; of eight, a character on, wrapping at the last column. CF = 1 when that scrolls the
+; screen: the row goes below the last (the cursor stays on the last).
+teletype_step:
+        cmp al, 7
+        je .stays
+        cmp al, 8
+        jne .not_back
+        test dl, dl
+        jz .stays
+        dec dl
+        jmp .stays
+.not_back:
+        cmp al, 13
+        jne .not_return
+        xor dl, dl
+        jmp .stays
+.not_return:
+        cmp al, 10
+        jne .not_feed
+        test bl, bl
+        jz .down
+        xor dl, dl
+.down:
+        inc dh
+        jmp .row
+.not_feed:
+        cmp al, 9
+        jne .character
+        or dl, 7                ; the teletype writes blanks up to the stop
+.character:
+        inc dl
+        cmp dl, [cs:cur_columns]
+        jb .stays
+        xor dl, dl
+        inc dh
+.row:
+        cmp dh, [cs:cur_rows]
+        jne .stays
+        dec dh
+        stc
+        ret
+.stays:
+        clc
+        ret
+
+; CF = 0 when the screen is text the link shows, in the mode and shape of the last
+; frame, which the shadow holds. Uses AX, ES.
+same_screen:
+        call text_mode
+        jc .no
+        mov ax, 40h
+        mov es, ax
+        mov al, [es:49h]
+        cmp al, [cs:cur_mode]
+        jne .no
+        mov al, [es:4Ah]
+        cmp al, [cs:cur_columns]
+        jne .no
+        mov al, [es:84h]
+        inc al
+        cmp al, [cs:cur_rows]
+        jne .no
+        clc
+        ret
+.no:
+        stc
+        ret
+
+; The whole text screen is about to scroll up CL rows (1 .. rows - 1): the rows that
+; leave it go to the driver first, as they are, then the scroll, so that each stays in
+; the terminal's history however alike the lines are. A program that writes lines
+; faster than the link carries them waits here for room, as it would for a slow
+; terminal. From here to scroll_done (after the call that scrolls) the timer sends no
+; frame: the shadow is the screen after the scroll already. Keeps all registers.
+scroll_coming:
         unless_screen_goes_now .done
         save_all
-        call text_mode
+        call same_screen
         jc .out
+        mov [cs:scroll_n], cl
         call set_screen
-        mov ds, [cs:screen_seg]
-        push cs
-        pop es
-        mov si, [cs:screen_off]
-        mov di, shadow
-        call screen_words
-        cld
-        repe cmpsw
-        je .out
-.room:
+        xor dx, dx              ; DL = the row
+.row:
+        cmp dl, [cs:scroll_n]
+        jae .rows_sent
         call ring_room
-        cmp ax, ring_size / 2
-        jae .now
+        cmp ax, 3 * max_columns + 16
+        jae .room
         sti
         hlt
-        jmp .room
-.now:
+        jmp .row
+.room:
         cli
-        cmp byte [cs:busy], 0
-        jne .later
+        call sync_row
+        sti
+        inc dl
+        jmp .row
+.rows_sent:
+        call ring_room
+        cmp ax, 4
+        jae .scroll
+        sti
+        hlt
+        jmp .rows_sent
+.scroll:
+        cli
+        mov al, MSG_SCROLL
+        call put
+        mov al, [cs:scroll_n]
+        call put
+        call shift_shadow
         mov byte [cs:busy], 1
-        call frame_update
-        mov byte [cs:busy], 0
-.later:
+        mov byte [cs:held], 1
+        call kick
         sti
 .out:
         restore_all
 .done:
         ret
 
-; A write to the console of several lines (AH = 40h, or 09h) goes to DOS a line at a
-; time, each after keep_history: one call that scrolls the whole screen away, which
-; the timer would see only at its end, loses no line either. Entered from int21 with
+; After the call that scrolled: the timer's frames again. Keeps all registers and flags.
+scroll_done:
+        pushf
+        cmp byte [cs:held], 0
+        je .out
+        mov byte [cs:held], 0
+        mov byte [cs:busy], 0
+.out:
+        popf
+        ret
+
+; Before DOS writes one character to the console (AH = 02h, 06h, or 40h of one byte to
+; it): a line feed or a wrap on the last row scrolls the screen. Keeps all registers.
+char_scroll_coming:
+        unless_screen_goes_now .done
+        push ax
+        push bx
+        push cx
+        push dx
+        push si
+        push es
+        mov al, dl
+        cmp ah, 2
+        je .character
+        cmp ah, 6
+        je .character
+        cmp ah, 40h
+        jne .out
+        cmp cx, 1
+        jne .out
+        call console_output
+        jc .out
+        mov si, dx
+        mov al, [si]
+.character:
+        call cursor_now
+        mov bl, 1
+        call teletype_step
+        jnc .out
+        mov cl, 1
+        call scroll_coming
+.out:
+        pop es
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+.done:
+        ret
+
+; The next piece of DS:SI, BP bytes, for DOS's console: CX bytes up to the first that
+; scrolls the screen, which is a piece of its own (CF = 1 for it), or up to an escape
+; sequence, also a piece of its own (the cursor it leaves is read afresh after it).
+; Keeps all other registers.
+next_piece:
+        push ax
+        push bx
+        push dx
+        push si
+        push es
+        call cursor_now
+        mov bl, 1
+        xor cx, cx
+        cmp byte [si], 27
+        je .escape
+.byte:
+        cmp cx, bp
+        jae .plain
+        lodsb
+        cmp al, 27
+        je .plain
+        call teletype_step
+        jc .scrolls
+        inc cx
+        jmp .byte
+.scrolls:
+        test cx, cx
+        jnz .plain              ; the bytes before it first: the rows it scrolls away are whole then
+        inc cx                  ; then the byte alone
+        stc
+        jmp .out
+.escape:
+        inc cx
+        inc si
+        cmp cx, bp
+        jae .plain
+        lodsb
+        inc cx
+        cmp al, '['
+        jne .plain
+.parameters:
+        cmp cx, bp
+        jae .plain
+        lodsb
+        inc cx
+        cmp al, 40h             ; the final byte
+        jb .parameters
+.plain:
+        clc
+.out:
+        pop es
+        pop si
+        pop dx
+        pop bx
+        pop ax
+        ret
+
+; A write to the console of several bytes (AH = 40h, or 09h) goes to DOS in pieces
+; that each scroll the screen at most at their end (next_piece), so that every line it
+; scrolls away is counted and sent (scroll_coming). Entered from int21 with
 ; the caller's registers; returns to the caller as DOS would.
 write_lines_40h:
         push bx
@@ -1479,27 +1666,23 @@ write_lines:
         push di
         push es
         xor di, di              ; written so far
-.line:
+.piece:
         test bp, bp
         jz .written
-        push di
-        push ds
-        pop es
-        mov di, si
-        mov cx, bp
-        mov al, 10
-        cld
-        repne scasb
-        mov cx, di
-        sub cx, si              ; the next line, its line feed with it
-        pop di
+        call next_piece
+        jnc .write
+        push cx
+        mov cl, 1
+        call scroll_coming
+        pop cx
+.write:
         mov dx, si
         mov ah, 40h
-        call keep_history
         inc byte [cs:nest]
         call_previous old21
         pushf
         dec byte [cs:nest]
+        call scroll_done
         popf
         jc .failed
         add di, ax
@@ -1507,7 +1690,7 @@ write_lines:
         jne .written            ; a short write ends it, as it would in one call
         add si, cx
         sub bp, cx
-        jmp .line
+        jmp .piece
 .failed:
         test di, di
         stc
@@ -1539,26 +1722,83 @@ console_output:
         pop ax
         ret
 
-; BIOS output, which DOS's own does not go through: before a line feed on the last row
-; (AH = 0Eh) and before a window is scrolled or cleared (AH = 06h, 07h), what is on the
-; screen and not sent yet goes.
+; BIOS output, which DOS's own does not go through: a line feed or a wrap on the last
+; row (AH = 0Eh) and a scroll of the whole screen (AH = 06h, 0 < AL < rows) are counted
+; scrolls (scroll_coming); a window scrolled or the screen cleared is no history, only
+; rows that change. AX = 1003h sets what attribute bit 7 does, a mode set (AH = 00h)
+; makes it a blink again; a mode set or a font loaded (AH = 11h: 50 rows, and back)
+; is told at the next frame even when the mode and its size are as before, since the
+; screen was cleared.
 int10:
         cmp ah, 0Eh
         je .teletype
         cmp ah, 6
         je .scroll
-        cmp ah, 7
-        je .scroll
-        jmp far [cs:old10]
-.teletype:
-        cmp al, 10
-        jne .pass
-        call line_end_on_last_row
+        cmp ax, 1003h
+        je .blink
+        cmp ah, 11h
+        je .font
+        test ah, ah
+        jnz .pass
+        mov byte [cs:bright], 0
+.font:
+        mov byte [cs:mode_set], 1
 .pass:
         jmp far [cs:old10]
+.blink:
+        cmp bl, 1
+        ja .pass
+        mov byte [cs:bright], 1
+        test bl, bl
+        jz .pass
+        mov byte [cs:bright], 0
+        jmp .pass
+.teletype:
+        cmp byte [cs:nest], 0
+        jne .pass               ; DOS's console output, counted at its call
+        push bx
+        push dx
+        push es
+        call cursor_now
+        xor bl, bl
+        call teletype_step
+        pop es
+        pop dx
+        pop bx
+        jnc .pass
+        push cx
+        mov cl, 1
+        call scroll_coming
+        pop cx
+        jmp .call
 .scroll:
-        call send_screen_now
-        jmp far [cs:old10]
+        test al, al
+        jz .pass
+        test cx, cx
+        jnz .pass
+        push ax
+        mov ah, [cs:cur_rows]
+        cmp al, ah
+        jae .not_whole
+        dec ah
+        cmp dh, ah
+        jb .not_whole
+        mov ah, [cs:cur_columns]
+        dec ah
+        cmp dl, ah
+        jb .not_whole
+        pop ax
+        push cx
+        mov cl, al
+        call scroll_coming
+        pop cx
+.call:
+        call_previous old10
+        call scroll_done
+        iret
+.not_whole:
+        pop ax
+        jmp .pass
 
 ; With options bit 1 (the driver's output is no terminal): what a program writes to the
 ; console goes to the driver as it is written, byte for byte, standard output and
@@ -1752,7 +1992,11 @@ echo_char:
         push dx
         mov dl, al
         mov ah, 2
+        call char_scroll_coming
+        inc byte [cs:nest]
         call_previous old21
+        dec byte [cs:nest]
+        call scroll_done
         pop dx
         pop ax
         ret
@@ -2136,6 +2380,8 @@ program_begins:
         mov word [cs:last_cursor], 0FFFFh
         mov byte [cs:last_visible], 0FFh
         mov byte [cs:gfx_mode], 0FFh    ; the driver's picture starts afresh
+        mov byte [cs:sent_look], 0FFh
+        mov byte [cs:mode_set], 0
         push ax
         push bx
         call ring_room

@@ -10,15 +10,32 @@ namespace {
 
 char byte(int value) { return static_cast<char>(value & 0xFF); }
 
-// Runs of one attribute, as the resident side sends a row: a run holds at most 255
-// cells; blanks of the fill attribute follow the last run, so a fill other than the
-// last run's (or than the default, for a row of none) is told by a run of no cells.
+// Runs of one attribute, as the resident side sends a row: three blanks or more (of
+// one attribute) a run of blanks, the count with bit 7 set and no characters; the
+// others runs of characters; a run holds at most kMostRunCells cells. Blanks of the fill
+// attribute follow the last run, so a fill other than the last run's (or than the
+// default, for a row of none) is told by a run of no cells.
 std::string row_runs(const RowCells& row) {
   std::string runs;
-  std::size_t count_at = std::string::npos;
+  std::size_t count_at = std::string::npos;  // of the run of characters open
   int attribute = -1;
-  for (const Cell& cell : row.cells) {
-    if (cell.attribute != attribute || static_cast<unsigned char>(runs[count_at]) == 255) {
+  const std::vector<Cell>& cells = row.cells;
+  for (std::size_t i = 0; i < cells.size();) {
+    const Cell& cell = cells[i];
+    std::size_t blanks = 0;
+    while (cell.character == ' ' && i + blanks < cells.size() && cells[i + blanks] == cell &&
+           blanks < kMostRunCells)
+      ++blanks;
+    if (blanks >= 3) {
+      attribute = cell.attribute;
+      runs += byte(attribute);
+      runs += byte(static_cast<int>(kBlankRun | blanks));
+      count_at = std::string::npos;
+      i += blanks;
+      continue;
+    }
+    if (count_at == std::string::npos || cell.attribute != attribute ||
+        static_cast<unsigned char>(runs[count_at]) == kMostRunCells) {
       attribute = cell.attribute;
       runs += byte(attribute);
       count_at = runs.size();
@@ -26,6 +43,7 @@ std::string row_runs(const RowCells& row) {
     }
     runs += static_cast<char>(cell.character);
     runs[count_at] = byte(static_cast<unsigned char>(runs[count_at]) + 1);
+    ++i;
   }
   if (attribute != row.fill && !(attribute < 0 && row.fill == 0x07)) {
     runs += static_cast<char>(row.fill);
@@ -59,6 +77,9 @@ struct Encoder {
   }
   std::string operator()(const CursorAt& m) const {
     return {kCursor, byte(m.row), byte(m.column), byte(m.visible ? 1 : 0)};
+  }
+  std::string operator()(const Appearance& m) const {
+    return {kAppearance, byte(m.bright_backgrounds ? 1 : 0), byte(m.block_cursor ? 1 : 0)};
   }
   std::string operator()(const FrameEnds& m) const { return {kFrameEnd, byte(m.keys_taken), byte(m.free_slots)}; }
   std::string operator()(const KeyWanted& m) const { return {kKeyWanted, byte(m.wants), byte(m.keys_taken)}; }
@@ -105,6 +126,7 @@ std::size_t program_message_size(std::string_view bytes) {
     case kScroll: return kScrollSize;
     case kRow: return counted(kRowHeadSize);
     case kCursor: return kCursorSize;
+    case kAppearance: return kAppearanceSize;
     case kFrameEnd: return kFrameEndSize;
     case kKeyWanted: return kKeyWantedSize;
     case kKeysLeft: return counted(kKeysLeftHeadSize);
@@ -117,7 +139,8 @@ std::size_t program_message_size(std::string_view bytes) {
 }
 
 // A row's runs as cells, when they are whole and fit `columns`: (attribute, count,
-// characters) each, a run of no cells only as the last (the fill's attribute).
+// characters) each, or (attribute, blanks | kBlankRun), a run of no cells only as the
+// last (the fill's attribute).
 std::optional<RowCells> row_cells(std::string_view m, int columns) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(m[i]); };
   RowCells row;
@@ -126,12 +149,15 @@ std::optional<RowCells> row_cells(std::string_view m, int columns) {
   while (i < m.size()) {
     if (i + 2 > m.size()) return std::nullopt;  // an attribute without its count
     const unsigned char attribute = at(i);
-    const std::size_t count = at(i + 1);
+    const unsigned char count_byte = at(i + 1);
     i += 2;
-    if (i + count > m.size()) return std::nullopt;
+    const bool blanks = (count_byte & kBlankRun) != 0;
+    const std::size_t count = count_byte & ~kBlankRun;
+    if (blanks && count == 0) return std::nullopt;        // a run of no blanks
+    if (!blanks && i + count > m.size()) return std::nullopt;
     if (count == 0 && i < m.size()) return std::nullopt;  // an empty run but the fill
     if (row.cells.size() + count > static_cast<std::size_t>(columns)) return std::nullopt;
-    for (std::size_t k = 0; k < count; ++k, ++i) row.cells.push_back(Cell{at(i), attribute});
+    for (std::size_t k = 0; k < count; ++k) row.cells.push_back(Cell{blanks ? static_cast<unsigned char>(' ') : at(i++), attribute});
     row.fill = attribute;
   }
   return row;
@@ -198,6 +224,9 @@ std::optional<ProgramMessage> program_message(std::string_view m, ScreenShape& s
       const bool on_screen = at(1) < screen.rows && at(2) < screen.columns;
       return CursorAt{std::min(at(1), screen.rows - 1), std::min(at(2), screen.columns - 1), on_screen && at(3) == 1};
     }
+    case kAppearance:
+      if (at(1) > 1 || at(2) > 1) return std::nullopt;
+      return Appearance{at(1) == 1, at(2) == 1};
     case kFrameEnd: return FrameEnds{at(1), std::min(at(2), kBiosBufferKeys)};
     case kKeyWanted:
       if (at(1) != kWantsKey && at(1) != kWantsLine) return std::nullopt;

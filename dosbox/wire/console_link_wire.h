@@ -17,9 +17,14 @@
 //   'P' mode columns rows         a program begins; the screen is blank, cursor 0,0
 //   'M' mode columns rows         the video mode changed; rows follow in a text mode
 //   'S' n                         the whole screen scrolled up n rows
-//   'R' row length runs           a row: runs of (attribute, count, characters); cells
+//   'R' row length runs           a row: runs of (attribute, count, characters), or of
+//                                 (attribute, 80h | count) for that many blanks; cells
 //                                 after the last run are blanks of its attribute
 //   'C' row column visible        the cursor
+//   'A' bright block              how the screen looks: bright = 1 when an attribute's
+//                                 top bit brightens the background (INT 10h AX=1003h
+//                                 BL=0) instead of blinking; block = 1 when the cursor
+//                                 is a block (a program's insert mode), not a line
 //   'E' keys_taken free_slots     end of a frame: keys received so far (mod 256), room
 //                                 left in the BIOS keyboard buffer
 //   'K' kind keys_taken           the program waits on an empty keyboard for a key (1)
@@ -63,6 +68,7 @@ inline constexpr char kMode = 'M';
 inline constexpr char kScroll = 'S';
 inline constexpr char kRow = 'R';
 inline constexpr char kCursor = 'C';
+inline constexpr char kAppearance = 'A';
 inline constexpr char kFrameEnd = 'E';
 inline constexpr char kKeyWanted = 'K';
 inline constexpr char kKeysLeft = 'L';
@@ -82,6 +88,7 @@ inline constexpr std::size_t kModeSize = 4;       // 'P' and 'M'
 inline constexpr std::size_t kScrollSize = 2;
 inline constexpr std::size_t kRowHeadSize = 3;    // then `length` bytes of runs
 inline constexpr std::size_t kCursorSize = 4;
+inline constexpr std::size_t kAppearanceSize = 3;
 inline constexpr std::size_t kFrameEndSize = 3;
 inline constexpr std::size_t kKeyWantedSize = 3;
 inline constexpr std::size_t kKeysLeftHeadSize = 3;  // then `length` bytes, 3 a key
@@ -92,6 +99,8 @@ inline constexpr std::size_t kPaletteHeadSize = 3; // then `length` bytes of col
 inline constexpr std::size_t kMostCounted = 255;  // bytes after a counted head
 inline constexpr int kMostRunsSent = 127;          // runs in one 'G' (254 bytes)
 inline constexpr int kMostColoursSent = 85;        // colours in one 'Q' (255 bytes)
+inline constexpr unsigned char kMostRunCells = 127;  // in one run of a row
+inline constexpr unsigned char kBlankRun = 0x80;     // a run's count: that many blanks, no characters
 inline constexpr std::size_t kKeySize = 4;
 inline constexpr std::size_t kBreakSize = 1;
 inline constexpr std::size_t kEndOfInputSize = 1;
@@ -173,6 +182,11 @@ struct CursorAt {
   bool visible = true;
   bool operator==(const CursorAt&) const = default;
 };
+struct Appearance {
+  bool bright_backgrounds = false;  // attribute bit 7: a bright background, not a blink
+  bool block_cursor = false;        // the cursor a block, not a line
+  bool operator==(const Appearance&) const = default;
+};
 struct FrameEnds {
   int keys_taken = 0;  // mod 256
   int free_slots = 0;  // in the BIOS keyboard buffer
@@ -217,8 +231,8 @@ struct PaletteSet {
   std::vector<Rgb> colours;
   bool operator==(const PaletteSet&) const = default;
 };
-using ProgramMessage = std::variant<Hello, ProgramBegins, ModeChanged, Scrolled, RowCells, CursorAt, FrameEnds,
-                                    KeyWanted, KeysLeft, ProgramEnds, Output, PixelRun, PaletteSet>;
+using ProgramMessage = std::variant<Hello, ProgramBegins, ModeChanged, Scrolled, RowCells, CursorAt, Appearance,
+                                    FrameEnds, KeyWanted, KeysLeft, ProgramEnds, Output, PixelRun, PaletteSet>;
 
 // The driver's messages.
 struct KeyTyped {
@@ -274,9 +288,10 @@ struct ScreenShape {
 //   'S' in a text screen: 0 dropped, more than its rows given as its rows (the whole
 //       screen scrolled away, as INT 10h does with more lines than the window holds)
 //   'R' in a text screen: a row below its last, runs cut short, more cells than its
-//       columns, a run of no cells but the last (the fill)   dropped
+//       columns, a run of no cells but the last (the fill), a run of no blanks   dropped
 //   'C' in a text screen: a cursor off the screen (a program's way of hiding it) is
 //       not shown, at the nearest cell of the screen; a visible byte but 0 or 1 dropped
+//   'A' a byte but 0 or 1                    dropped
 //   'E' free slots above kBiosBufferKeys given as kBiosBufferKeys
 //   'K' a kind but kWantsKey or kWantsLine   dropped
 //   'L' a length not 3 a key, more than kMostKeysLeft keys, shifts but kShiftKeys
@@ -318,6 +333,7 @@ inline constexpr wire::NasmConstant kNasmConstants[] = {
     wire::nasm_text("MSG_SCROLL", letter(kScroll), "rows"),
     wire::nasm_text("MSG_ROW", letter(kRow), "row length runs"),
     wire::nasm_text("MSG_CURSOR", letter(kCursor), "row column visible"),
+    wire::nasm_text("MSG_APPEARANCE", letter(kAppearance), "bright_backgrounds block_cursor"),
     wire::nasm_text("MSG_FRAME_END", letter(kFrameEnd), "keys_taken free_slots"),
     wire::nasm_text("MSG_KEY_WANTED", letter(kKeyWanted), "kind keys_taken"),
     wire::nasm_text("MSG_KEYS_LEFT", letter(kKeysLeft), "keys_taken length keys"),
@@ -330,6 +346,8 @@ inline constexpr wire::NasmConstant kNasmConstants[] = {
     wire::nasm_text("MSG_END_OF_INPUT", letter(kEndOfInput), ""),
     wire::nasm_text("MSG_OPTIONS", letter(kOptions), "options"),
     wire::nasm_number("MOST_COUNTED", kMostCounted, "bytes after a row's or an output's head"),
+    wire::nasm_number("MOST_RUN_CELLS", kMostRunCells, "cells in one run of a row"),
+    wire::nasm_number("BLANK_RUN", kBlankRun, "a run's count: that many blanks"),
     wire::nasm_number("MOST_KEYS_LEFT", kMostKeysLeft, "keys in one 'L'"),
     wire::nasm_number("SHIFT_KEYS", kShiftKeys, "the bits of 0040:0017 a key may carry"),
     wire::nasm_number("SHIFT_CTRL", kCtrl, ""),

@@ -3,6 +3,8 @@
 // of a terminal as PC keys, and the listener.
 #include "dosbox/console/console_channel.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,9 +14,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "dosbox/console/console_relay.h"
 #include "dosbox/console/console_screen.h"
+#include "dosbox/console/cp437.h"
 #include "dosbox/dos_side/dos_console_image.h"
 #include "dosbox/console/terminal_painter.h"
+#include "tests/support/manual_clock.h"
 
 namespace dosbox {
 namespace {
@@ -44,27 +49,57 @@ TEST(ConsoleScreen, RowsFillWithTheirLastAttributeAndAScrollKeepsTheCursor) {
   EXPECT_FALSE((ConsoleScreen{0x13}).text());
 }
 
+// Every cell's colours are given, the PC's light grey on black too, so that a light
+// terminal shows the screen as the PC did; bit 7 blinks or brightens the background as
+// the screen says; a locale without UTF-8 gets plain ASCII.
 TEST(TerminalRow, DosCharactersAndColoursAsTerminalText) {
   const struct {
     std::vector<ConsoleCell> row;
     int width;
     std::string text;
+    bool bright_backgrounds = false;
+    TerminalText charset = TerminalText::utf8;
   } cases[] = {
-      {cells("Hello   "), 80, "Hello"},                         // the default attribute: no SGR
-      {cells("\xC9\xCD\xBB"), 80, "\u2554\u2550\u2557"},       // box drawing, code page 437
-      {cells("\x01\x80\xE1"), 80, "\u263A\u00C7\u00DF"},
-      {cells("ab", 0x1E), 80, "\x1b[0;93;44mab\x1b[0m"},       // yellow on blue
-      {cells("x", 0x70), 80, "\x1b[0;30;47mx\x1b[0m"},         // black on grey
-      {cells("r", 0x84), 80, "\x1b[0;31;5mr\x1b[0m"},          // blinking red
-      {cells("  ", 0x10), 80, "\x1b[0;30;44m  \x1b[0m"},       // blanks on blue show
-      {cells("  ", 0x0F), 80, ""},                             // blanks on black do not
-      {cells("abcdef"), 4, "abcd"},                            // a narrow terminal
+      {cells("Hello   "), 80, "\x1b[0;37;40mHello\x1b[0m"},           // grey on black, said so
+      {cells("\xC9\xCD\xBB"), 80, "\x1b[0;37;40m\u2554\u2550\u2557\x1b[0m"},  // box drawing, code page 437
+      {cells("\x01\x80\xE1"), 80, "\x1b[0;37;40m\u263A\u00C7\u00DF\x1b[0m"},
+      {cells("ab", 0x1E), 80, "\x1b[0;93;44mab\x1b[0m"},             // yellow on blue
+      {cells("x", 0x70), 80, "\x1b[0;30;47mx\x1b[0m"},               // black on grey
+      {cells("r", 0x84), 80, "\x1b[0;31;40;5mr\x1b[0m"},             // blinking red
+      {cells("r", 0xC4), 80, "\x1b[0;31;101mr\x1b[0m", true},        // red on bright red (AX=1003h BL=0)
+      {cells("  ", 0x10), 80, "\x1b[0;30;44m  \x1b[0m"},             // blanks on blue show
+      {cells("  ", 0x0F), 80, ""},                                   // blanks on black do not
+      {cells("abcdef"), 4, "\x1b[0;37;40mabcd\x1b[0m"},              // a narrow terminal
+      {cells("\xC9\xCD\xBB\xB3\xBA\xC5\xB0\xDB\xE1\x01\xFFz"), 80, "\x1b[0;37;40m+-+||+##?? z\x1b[0m", false,
+       TerminalText::ascii},
   };
   for (const auto& c : cases) {
     ConsoleScreen screen;
     screen.reset(3, 80, 25);
+    screen.bright_backgrounds = c.bright_backgrounds;
     std::copy(c.row.begin(), c.row.end(), screen.cells.begin());
-    EXPECT_EQ(terminal_row(screen, 0, c.width), c.text);
+    EXPECT_EQ(terminal_row(screen, 0, c.width, c.charset), c.text) << testing::PrintToString(c.text);
+  }
+}
+
+TEST(Locale, OnlyAUtf8CodesetWritesUtf8) {
+  const struct {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  } cases[] = {
+      {nullptr, nullptr, "en_US.UTF-8", true},
+      {nullptr, nullptr, "C.utf8", true},
+      {"", "de_DE.UTF-8@euro", "C", true},        // empty is unset; the modifier is no codeset
+      {"C", nullptr, "en_US.UTF-8", false},       // LC_ALL wins
+      {nullptr, "POSIX", "en_US.UTF-8", false},   // then LC_CTYPE
+      {nullptr, nullptr, "de_DE.ISO-8859-1", false},
+      {nullptr, nullptr, nullptr, false},         // none: the C locale
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(locale_writes_utf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
   }
 }
 
@@ -246,6 +281,153 @@ TEST(TerminalPainter, ARedrawPaintsTheWholeScreenAgainBelow) {
   EXPECT_EQ(run.terminal.lines[before + 2], "menu");
   EXPECT_EQ(run.terminal.line(), static_cast<int>(before) + 2);
   EXPECT_EQ(run.terminal.column(), 4);
+}
+
+// A screen taller or wider than the terminal: a row above the terminal's top is never
+// painted onto its top line (the cursor moved up to it meanwhile), text past the last
+// column is cut, and each is said once, below the program's screen.
+TEST(TerminalPainter, WhatTheTerminalCannotHoldIsLeftOutAndSaidOnceAtTheEnd) {
+  PaintedRun run(24);
+  for (int row = 0; row < 25; ++row) run.row(row, (row < 10 ? "row 0" : "row ") + std::to_string(row));
+  run.cursor(24, 0);
+  run.frame();
+  run.cursor(5, 0);
+  run.frame();
+  run.row(0, "TITLE");  // above the terminal's top now
+  run.frame();
+  run.row(0, "TITLE 2");
+  run.frame();
+  run.cursor(24, 0);
+  run.end();
+  EXPECT_EQ(run.terminal.lines[1], "row 00");
+  EXPECT_EQ(run.terminal.lines[2], "row 01");
+  EXPECT_EQ(run.terminal.lines[6], "row 05");
+  ASSERT_EQ(run.terminal.lines.size(), 1u + 25 + 1 + 1);
+  EXPECT_EQ(run.terminal.lines[26], rows_unseen_line(25, 24));
+  EXPECT_EQ(run.terminal.lines[27], "");
+
+  SmallTerminal narrow(25);
+  TerminalPainter painter(25, 10);
+  ConsoleScreen screen;
+  narrow.write("\r\n" + painter.begin());
+  screen.apply(wire::RowCells{0, cells("0123456789ABCDEF")});
+  screen.apply(wire::CursorAt{1, 0, true});
+  narrow.write(painter.frame(screen));
+  narrow.write(painter.end(screen));
+  EXPECT_EQ(narrow.lines, (std::vector<std::string>{"$ run", "0123456789", columns_unseen_line(80, 10), ""}));
+}
+
+// A mode set clears the DOS screen: the new screen starts below the old one in the
+// terminal, what the program writes then shows, and the driver goes on below it.
+TEST(TerminalPainter, AfterAModeChangeTheNewScreenStartsBelowTheOld) {
+  PaintedRun run(30);
+  run.screen.reset(3, 80, 50);
+  for (int row = 0; row < 50; ++row) run.row(row, "fifty " + std::to_string(row));
+  run.cursor(49, 0);
+  run.frame();
+  run.screen.apply(wire::ModeChanged{3, 80, 25});
+  run.terminal.write(run.painter.mode_changed());
+  run.row(0, "back in 25");
+  run.cursor(1, 0);
+  run.frame();
+  run.end();
+  ASSERT_GE(run.terminal.lines.size(), 3u);
+  const auto& lines = run.terminal.lines;
+  EXPECT_EQ(lines[lines.size() - 3], "fifty 49");
+  EXPECT_EQ(lines[lines.size() - 2], "back in 25");
+  EXPECT_EQ(run.terminal.line(), static_cast<int>(lines.size()) - 1);
+  EXPECT_EQ(run.terminal.column(), 0);
+}
+
+// The cursor's shape is the terminal's own until a program shows a block (its insert
+// mode); from then on the PC's shapes, and the terminal's own again at the end.
+TEST(TerminalPainter, TheCursorsShapeIsSetOnlyOnceAProgramShowsABlock) {
+  const auto shapes = [](const std::string& bytes) {
+    std::string found;
+    for (std::size_t at = bytes.find(" q"); at != std::string::npos; at = bytes.find(" q", at + 1))
+      found += bytes[at - 1];
+    return found;
+  };
+  TerminalPainter painter(25, 80);
+  ConsoleScreen screen;
+  std::string bytes = painter.begin();
+  bytes += painter.frame(screen);
+  bytes += painter.end(screen);
+  EXPECT_EQ(shapes(bytes), "");
+
+  bytes = painter.begin() + painter.frame(screen);
+  screen.apply(wire::Appearance{false, true});
+  bytes += painter.frame(screen);
+  bytes += painter.frame(screen);
+  screen.apply(wire::Appearance{false, false});
+  bytes += painter.frame(screen);
+  screen.apply(wire::Appearance{false, true});
+  bytes += painter.end(screen);
+  EXPECT_EQ(shapes(bytes), "1310");  // block, underline, block, the terminal's own
+}
+
+// Lines alike, written faster than frames: each scroll the link counts takes the row
+// that leaves the screen into the terminal's history as it was then, however many
+// scrolls come between two frame ends.
+TEST(ConsoleRelay, EveryRowScrolledAwayBetweenFramesIsInTheHistory) {
+  std::string line = wire::encode(wire::ProgramBegins{3, 80, 25});
+  std::vector<std::string> dos(25), sent(25);
+  int row = 0;
+  const std::vector<std::string> written = [] {
+    std::vector<std::string> lines(40, "same");
+    lines[20] = "";  // a blank line among them
+    lines[30] = "";
+    return lines;
+  }();
+  const auto row_message = [](int r, const std::string& text) { return wire::encode(wire::RowCells{r, cells(text)}); };
+  for (const std::string& text : written) {
+    dos[row] = text;
+    if (row < 24) {
+      ++row;
+      continue;
+    }
+    // the line feed on the last row: row 0 goes first, then the scroll
+    if (sent[0] != dos[0]) line += row_message(0, dos[0]);
+    line += wire::encode(wire::Scrolled{1});
+    dos.erase(dos.begin());
+    dos.emplace_back();
+    sent.erase(sent.begin());
+    sent.emplace_back();
+  }
+  for (int r = 0; r < 25; ++r) {
+    if (sent[r] != dos[r]) line += row_message(r, dos[r]);
+  }
+  line += wire::encode(wire::CursorAt{24, 0, true}) + wire::encode(wire::FrameEnds{0, 15}) +
+          wire::encode(wire::ProgramEnds{0, false});
+
+  int link[2], output[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link), 0);
+  ASSERT_EQ(::pipe(output), 0);
+  ASSERT_EQ(::write(link[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  const int no_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  LoopbackConnection connection(link[0]);
+  testing::ManualClock clock;
+  ConsoleLinkState state;
+  const RelayIo io{no_input, false, output[1], true, output[1]};
+  const RelayEnd end = ConsoleRelay(connection, state, io, clock).run([] { return false; }, nullptr);
+  ::close(output[1]);
+  ::close(no_input);
+  ::close(link[1]);
+  EXPECT_EQ(end.why, RelayEnd::Why::ended);
+  std::string painted;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) painted.append(buffer, got);
+  ::close(output[0]);
+
+  SmallTerminal terminal(25);
+  terminal.write("\r\n" + painted);
+  std::vector<std::string> expected{"$ run"};
+  expected.insert(expected.end(), written.begin(), written.end());
+  expected.emplace_back();
+  for (std::string& shown : terminal.lines) {  // the colours aside
+    for (std::size_t at; (at = shown.find("\x1b[")) != std::string::npos;) shown.erase(at, shown.find('m', at) - at + 1);
+  }
+  EXPECT_EQ(terminal.lines, expected);
 }
 
 // Bytes a program wrote, for a terminal: what DOS's console does with a few controls,

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,11 +56,12 @@ class ScratchFolder {
 // `bytes`, every byte the command writes to the terminal is kept in that file.
 class Pane {
  public:
-  Pane(const fs::path& folder, const std::string& command, const fs::path& bytes = {})
+  Pane(const fs::path& folder, const std::string& command, const fs::path& bytes = {}, int columns = 100,
+       int rows = 30)
       : socket_(folder / "tmux.sock") {
     const fs::path go = folder / "go";
     const std::string wait = bytes.empty() ? "" : "while [ ! -e " + go.string() + " ]; do sleep 0.05; done; ";
-    tmux("new-session -d -s t -x 100 -y 30 " +
+    tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
          shell_quoted(wait + command + "; echo \"[exit $?]\"; sleep 60"));
     if (bytes.empty()) return;
     tmux("pipe-pane -t t -O " + shell_quoted("cat >> " + shell_quoted(bytes.string())));
@@ -92,6 +94,9 @@ class Pane {
     return shown;
   }
   void keys(const std::string& keys) const { tmux("send-keys -t t " + keys); }
+  void resize(int columns, int rows) const {
+    tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
 
  private:
   void tmux(const std::string& arguments) const {
@@ -103,8 +108,8 @@ class Pane {
 
 // Where `bytes`, written to a terminal, hold anything but what the terminal painter
 // sends: UTF-8 text (no C1 controls), CR, LF, and the sequences CUU and CUF (ESC [ n A,
-// ESC [ n C), EL (ESC [ K), SGR of the PC's colours (ESC [ 0;... m) and the cursor shown
-// or hidden (ESC [ ? 25 h/l). npos when nothing else.
+// ESC [ n C), EL (ESC [ K), SGR of the PC's colours (ESC [ 0;... m), the cursor shown
+// or hidden (ESC [ ? 25 h/l) and its shape (ESC [ n SP q). npos when nothing else.
 std::size_t first_foreign_byte(const std::string& bytes) {
   const auto digits = [&](std::size_t& at) {
     const std::size_t from = at;
@@ -134,6 +139,10 @@ std::size_t first_foreign_byte(const std::string& bytes) {
       }
       const std::size_t count = digits(next);
       if (next >= bytes.size()) return at;
+      if (count == 1 && bytes.compare(next, 2, " q") == 0) {
+        at = next + 2;
+        continue;
+      }
       const char final = bytes[next];
       if (!((final == 'K' && count == 0) || ((final == 'A' || final == 'C') && count > 0))) return at;
       at = next + 1;
@@ -703,6 +712,140 @@ TEST_F(ConsoleLink, AfterAStopAndAResizeTheTerminalIsRawAndTheScreenPaintedAgain
   EXPECT_NE(screen.find("[exit 0]"), std::string::npos) << screen;
 }
 
+
+// The lines of the pane up to and with the first that is `last`.
+std::vector<std::string> lines_up_to(const std::string& shown, const std::string& last) {
+  std::vector<std::string> lines;
+  std::istringstream in(shown);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+    if (line == last) break;
+  }
+  return lines;
+}
+
+std::string run_through_kcmd(const fs::path& folder, const char* name, const char* as) {
+  fs::copy_file(program(name), folder / as);
+  const std::string quoted = shell_quoted(folder.string());
+  return "cd " + quoted + " && TMPDIR=" + quoted + " " + shell_quoted(KCMD_BINARY) + " /c " +
+         fs::path(as).stem().string();
+}
+
+// Every line a program scrolls off the DOS screen is in the terminal's history, in
+// order, however alike (40 the same, ten repeated rows of a report written in one
+// call, the BIOS teletype's) and blank; and the program's first line is the
+// terminal's first, with no blank line of the bridge's own before it.
+TEST_F(ConsoleLink, EveryLineScrolledAwayIsInTheHistoryAlikeOrBlank) {
+  const Pane pane(scratch_.path(), run_through_kcmd(scratch_.path(), "console_history", "HISTORY.COM"), {}, 80, 24);
+  pane.wait_for("[exit ", std::chrono::seconds(30));
+  std::vector<std::string> expected(40, "same line");
+  for (int i = 1; i <= 60; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "report %02d", i);
+    expected.push_back(i >= 11 && i <= 20 ? "repeated row" : i == 30 || i == 31 ? "" : line);
+  }
+  expected.insert(expected.end(), 20, "bios same");
+  expected.insert(expected.end(), {"history done", "[exit 0]"});
+  EXPECT_EQ(lines_up_to(pane.screen(1000), "[exit 0]"), expected);
+}
+
+// A full-screen program in a terminal of 24 rows: a row above the terminal's top that
+// changes (the cursor moved up first) is not painted over the top line, and is said
+// once at the end; after 50 rows and back to 25, what the program writes shows, and the
+// driver goes on below it.
+TEST_F(ConsoleLink, AScreenTallerThanTheTerminalAndModeChangesAreDrawnRight) {
+  const Pane pane(scratch_.path(), run_command("console_sizes"), {}, 80, 24);
+  pane.wait_for("end 24");
+  pane.keys("x");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the title is written two ticks after the key
+  pane.keys("y");
+  const std::string shown = pane.wait_for("[exit ");
+  const std::string all = pane.screen(1000);
+  const auto row = [](int n) {
+    char text[96];
+    std::snprintf(text, sizeof text, "row %02d%64send %02d\n", n, "", n);
+    return std::string(text);
+  };
+  std::string first_screen;
+  for (int n = 0; n < 25; ++n) first_screen += row(n);
+  // not "TITLE" over row 01, the top line of the terminal when it was written
+  EXPECT_EQ(all.find(first_screen), 0u) << all;
+  EXPECT_NE(all.find("in 50 rows"), std::string::npos) << all;
+  EXPECT_NE(shown.find("back in 25\n[DOS screen 25 rows, terminal 24: changes above its top were not shown]\n[exit 0]"),
+            std::string::npos)
+      << shown;
+}
+
+// Resized to 60 by 20 while a full-screen program waits, and back to 80 by 25: the
+// screen is painted again at each size, whole at the end as the program has it.
+TEST_F(ConsoleLink, AResizeMidProgramPaintsTheScreenRightAtEachSize) {
+  const Pane pane(scratch_.path(), run_command("console_sizes"), {}, 80, 25);
+  pane.wait_for("end 24");
+  std::string full;
+  for (int n = 0; n < 25; ++n) {
+    char text[96];
+    std::snprintf(text, sizeof text, "row %02d%64send %02d\n", n, "", n);
+    full += text;
+  }
+  std::string narrow;
+  for (int n = 5; n < 25; ++n) narrow += "row " + std::string(n < 10 ? "0" : "") + std::to_string(n) + "\n";
+  const auto visible = [&] { return pane.screen(0); };
+  const auto settles_at = [&](const std::string& expected) {
+    std::string shown;
+    for (int i = 0; i < 300 && shown != expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      shown = visible();
+    }
+    return shown;
+  };
+  EXPECT_EQ(settles_at(full), full);
+  pane.resize(60, 20);
+  EXPECT_EQ(settles_at(narrow), narrow);
+  pane.resize(80, 25);
+  EXPECT_EQ(settles_at(full), full);
+  pane.keys("x");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  pane.keys("y");
+  const std::string shown = pane.wait_for("[exit ");
+  EXPECT_NE(shown.find("[DOS screen 80 columns, terminal 60: text past them was not shown]\n[exit 0]"),
+            std::string::npos)
+      << shown;
+}
+
+// The PC's colours in any terminal: light grey on black said as such (a light
+// terminal's own colours are not the PC's), bit 7 as a bright background after INT 10h
+// AX=1003h BL=0; the insert mode's block cursor shown and the terminal's own cursor
+// back at the end; code page 437 as UTF-8, or as plain ASCII where the locale has none.
+TEST_F(ConsoleLink, ColoursCursorAndCharactersAreThePcsInEachTerminal) {
+  const struct {
+    const char* locale;
+    const char* box;
+  } cases[] = {
+      {"LANG=C.UTF-8", "\u2554\u2550\u2550\u2557 \u2591\u2592\u2593"},
+      {"LANG=C", "+--+ ###"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const ScratchFolder folder;
+    const fs::path bytes_file = folder.path() / "bytes";
+    const std::string command = std::string("LC_ALL= LC_CTYPE= ") + c.locale + " " +
+                                shell_quoted(DOS_CONSOLE_RUN) + " " + shell_quoted(program("dos_console")) + " " +
+                                shell_quoted(program("console_look"));
+    const Pane pane(folder.path(), "cd " + shell_quoted(folder.path().string()) + " && TMPDIR=" +
+                                       shell_quoted(folder.path().string()) + " " + command,
+                    bytes_file);
+    const std::string shown = pane.wait_for(c.box);
+    pane.keys("x");
+    pane.wait_for("[exit ");
+    const std::string bytes = read_all(bytes_file);
+    EXPECT_NE(bytes.find("\x1b[0;37;40mgrey on black"), std::string::npos) << testing::PrintToString(bytes);
+    EXPECT_NE(bytes.find("\x1b[0;37;101mbright red under grey"), std::string::npos) << testing::PrintToString(bytes);
+    const std::size_t block = bytes.find("\x1b[1 q");
+    ASSERT_NE(block, std::string::npos) << testing::PrintToString(bytes);
+    EXPECT_NE(bytes.find("\x1b[0 q", block), std::string::npos) << testing::PrintToString(bytes);
+    EXPECT_EQ(first_foreign_byte(bytes), std::string::npos) << testing::PrintToString(bytes);
+  }
+}
 
 // The bytes as tmux's send-keys -H takes them: each in hexadecimal.
 std::string hex_keys(const std::string& bytes) {

@@ -62,8 +62,11 @@ TEST(ConsoleLinkWire, EveryKindEncodesToItsBytesAndDecodesBack) {
       {wire::RowCells{5, two_colours, 0x07}, "R\x05\x07\x1e\x02" "ab\x07\x01X"s},
       {wire::RowCells{0, cells("hi"), 0x17}, "R\x00\x06\x07\x02hi\x17\x00"s},  // blanks on blue after them
       {wire::RowCells{24, {}, 0x07}, "R\x18\x00"s},                             // a blank row
+      {wire::RowCells{3, cells("a     b  c")}, "R\x03\x0b\x07\x01" "a\x07\x85\x07\x04" "b  c"s},  // three blanks or more: counted
       {wire::RowCells{1, {}, 0x70}, "R\x01\x02\x70\x00"s},
       {wire::CursorAt{24, 79, true}, "C\x18\x4f\x01"s},
+      {wire::Appearance{true, false}, "A\x01\x00"s},
+      {wire::Appearance{false, true}, "A\x00\x01"s},
       {wire::FrameEnds{255, 15}, "E\xff\x0f"s},
       {wire::KeyWanted{wire::kWantsLine, 3}, "K\x02\x03"s},
       {wire::KeysLeft{7, {{0x1C, 0x0D}, {0x73, 0xE0, wire::kCtrl}}}, "L\x07\x06\x1c\x0d\x00\x73\xe0\x04"s},
@@ -124,10 +127,15 @@ TEST(ConsoleLinkWire, EveryFieldIsBoundedByTheScreenItDescribes) {
       {"R\x00\x03\x07\x05" "a"s, {}},                   // a run cut short
       {"R\x00\x01\x07"s, {}},                           // an attribute without its count
       {"R\x00\x05\x07\x00\x1e\x01" "a"s, {}},           // an empty run before another
+      {"R\x00\x02\x07\x80"s, {}},                       // a run of no blanks
+      {"R\x00\x02\x07\xd1"s, {}},                       // 81 blanks
+      {"R\x00\x04\x07\xd0\x1e\x00"s, {wire::RowCells{0, cells(std::string(80, ' ')), 0x1E}}},
       {"C\x19\x00\x01"s, {wire::CursorAt{24, 0, false}}},  // off the screen: not shown
       {"C\x00\x50\x01"s, {wire::CursorAt{0, 79, false}}},
       {"C\x00\x00\x02"s, {}},
       {"E\x01\xff"s, {wire::FrameEnds{1, wire::kBiosBufferKeys}}},
+      {"A\x02\x00"s, {}},                               // neither blink nor bright
+      {"A\x00\x02"s, {}},
       {"K\x03\x00"s, {}},
       {"X\x00\x00\x02"s, {}},
       {"O\x03\x01" "a"s, {}},                             // no such handle
