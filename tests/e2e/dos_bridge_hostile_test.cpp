@@ -740,6 +740,11 @@ TEST(DosBridgeHostile, AnEmulatorThatEndsByItselfIsReportedSoInATerminalAsPiped)
       err = result.err;
     }
     EXPECT_EQ(status, "[exit 1]");
+    // In a terminal an emulator that ends before its serial line has connected also
+    // leaves the screen unshown, which is said first; one that connected first does not.
+    const std::string unlinked =
+        "DOSBox's screen cannot be shown in this terminal: DOSBox ended as it started; DOS programs run as with a pipe\n";
+    if (in_terminal && err.starts_with(unlinked)) err.erase(0, unlinked.size());
     EXPECT_TRUE(err.starts_with(report)) << visible(err);
     EXPECT_NE(err.find("DOSBox version"), std::string::npos) << "its messages do not follow:\n" << visible(err);
   }
