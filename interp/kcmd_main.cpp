@@ -11,6 +11,7 @@
 #include "interp/command_line.h"
 #include "interp/interpreter.h"
 #include "interp/messages.h"
+#include "process/host_conventions.h"
 #include "process/termination_signals.h"
 
 namespace {
@@ -61,6 +62,7 @@ bool is_informational(std::string_view argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  process::begin_program(argc, argv);
   // Asked for, the usage goes to standard output; after a wrong start, to standard error.
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fwrite(kcmd::messages::kUsage.data(), 1, kcmd::messages::kUsage.size(), stdout);
