@@ -209,6 +209,8 @@ std::optional<int> perform(const Action& action) {
     fs::remove(f[0], error);
     if (error) throw Failure{"cannot remove " + f[0] + ": " + error.message()};
   } else if (verb == "copy") {
+    // Removed first: MinGW's copy_file refuses to overwrite ("File exists").
+    fs::remove(f[1], error);
     fs::copy_file(f[0], f[1], fs::copy_options::overwrite_existing, error);
     if (error) throw Failure{"cannot copy " + f[0] + " to " + f[1] + ": " + error.message()};
   } else if (verb == "rename") {

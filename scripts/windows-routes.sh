@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Routes 1, 2 and 3 on the demo package, run by the Linux build's driver (build/) and
+# by the Windows build's korvanel.exe under wine (build-windows/), each in a fresh copy
+# of demo/package with its own build's demo sibling programs first on PATH; the files
+# each run leaves must be the same byte for byte. Route 3 runs after a route 2 in the
+# same folder, as it needs the domain route 2 keeps.
+#   scripts/windows-routes.sh [linux-build] [windows-build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+linux=$(realpath "${1:-build}") windows=$(realpath "${2:-build-windows}")
+scratch=$(mktemp -d)
+trap '[ -n "${KEEP_SCRATCH:-}" ] || rm -rf "$scratch"' EXIT
+export WINEDEBUG=-all
+# wine's Z: drive is the whole file system.
+windows_path() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
+
+run_linux() { # folder answers...
+  local folder=$1 answers
+  shift
+  for answers in "$@"; do
+    (cd "$folder" && printf '%b' "$answers" | PATH="$linux/demo/bin:$PATH" "$linux/korvanel") \
+      >>"$folder.console" 2>&1 || true
+  done
+}
+run_windows() { # folder answers...
+  local folder=$1 bin answers
+  shift
+  bin=$(windows_path "$windows/demo/bin")
+  for answers in "$@"; do
+    (cd "$folder" && printf '%b' "$answers" | WINEPATH="$bin" wine "$windows/korvanel.exe") \
+      >>"$folder.console" 2>&1 || true
+  done
+}
+
+status=0
+for route in 1 2 3; do
+  case $route in
+    1) answers=('1\nY\n') ;;
+    2) answers=('2\n') ;;
+    3) answers=('2\n' '3\n') ;;
+  esac
+  for side in linux windows; do
+    mkdir -p "$scratch/$route/$side"
+    cp -r demo/package/. "$scratch/$route/$side/"
+  done
+  run_linux "$scratch/$route/linux" "${answers[@]}"
+  run_windows "$scratch/$route/windows" "${answers[@]}"
+  files=$(cd "$scratch/$route/linux" && find . -type f | wc -l)
+  if diff -r "$scratch/$route/linux" "$scratch/$route/windows" >"$scratch/$route.diff"; then
+    echo "route $route: the same $files files, byte for byte"
+  else
+    echo "route $route: the files differ:"
+    sed 's/^/  /' "$scratch/$route.diff" | head -20
+    status=1
+  fi
+  # The driver's own console lines are the same; the demo's Windows siblings write
+  # theirs in text mode, with CR LF.
+  if ! tr -d '\r' <"$scratch/$route/windows.console" | cmp -s - "$scratch/$route/linux.console"; then
+    echo "route $route: the console differs beyond the siblings' CR LF:"
+    diff <(tr -d '\r' <"$scratch/$route/windows.console") "$scratch/$route/linux.console" | head -10 | sed 's/^/  /'
+    status=1
+  fi
+done
+exit $status
