@@ -4,6 +4,8 @@
 #   scripts/ensure-packages.sh [all]     the build and the tests (the default)
 #   scripts/ensure-packages.sh demo      scripts/demo.sh: cmake, g++ and make
 #   scripts/ensure-packages.sh demo-dos  scripts/demo.sh dos: the same, dosbox and nasm
+#   scripts/ensure-packages.sh windows   the Windows stage of scripts/test.sh: MinGW-w64
+#                                        (posix threads) and wine
 #
 # "all" is the compilers, Ninja and the test libraries, GNU Fortran (the number
 # oracle), tmux (the terminal test), dosbox and nasm (real DOS programs in the
@@ -39,11 +41,18 @@ ensure_programs() {
   install "${missing[@]}"
 }
 
+windows_missing=()
 case $group in
   demo) ensure_programs cmake g++ make; exit ;;
   demo-dos) ensure_programs cmake g++ make dosbox nasm; exit ;;
+  windows)
+    for package in g++-mingw-w64-x86-64-posix wine; do
+      dpkg -s "$package" >/dev/null 2>&1 || windows_missing+=("$package")
+    done
+    ((${#windows_missing[@]} == 0)) || install "${windows_missing[@]}"
+    exit ;;
   all) ;;
-  *) echo "usage: scripts/ensure-packages.sh [all|demo|demo-dos]" >&2; exit 2 ;;
+  *) echo "usage: scripts/ensure-packages.sh [all|demo|demo-dos|windows]" >&2; exit 2 ;;
 esac
 
 # A library installed for two architectures must be asked for with its own.

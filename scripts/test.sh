@@ -5,7 +5,9 @@
 #   full      everything, in the same Release build (build/), and every test;
 #   sanitize  the tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   aarch64   the driver, kcmd and the unit tests cross-built for aarch64 and run under
-#             qemu-user, then the end-to-end tests against the aarch64 driver and kcmd.
+#             qemu-user, then the end-to-end tests against the aarch64 driver and kcmd;
+#   windows   korvanel.exe, kcmd.exe and the unit and oracle tests cross-built with
+#             MinGW-w64 and run under wine, then routes 1-3 against the Linux build's files.
 # Each stage prints a heading and a line per step. A step's whole output goes to a log
 # in the stage's build folder (build/full.log, build/tests.log, ...), named on the
 # console; what a failing step or test printed is shown, and why each skipped test
@@ -19,7 +21,7 @@ cd "$(dirname "$0")/.." || exit
 jobs=$(nproc)
 # New build folders are made with Ninja; one made before with another generator keeps it.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
-all_stages=(plain full sanitize aarch64)
+all_stages=(plain full sanitize aarch64 windows)
 
 # --- reporting -----------------------------------------------------------------------
 
@@ -234,12 +236,41 @@ stage_aarch64() {
     run_tests 'e2e tests (qemu)' build tests-aarch64.log --timeout 900 -R '^e2e-target\.'
 }
 
+# --- windows: cross-built with MinGW-w64 and run under wine --------------------------
+# GoogleTest for Windows is built once from Debian's sources (/usr/src/googletest) into
+# the stage's folder. The unit and oracle tiers run under wine (the toolchain file's
+# CMAKE_CROSSCOMPILING_EMULATOR); the oracle test that reads GNU Fortran's answers
+# starts the native oracle program, which a Windows program under wine cannot start,
+# and is left to the native stages. Then routes 1, 2 and 3 of the demo package by
+# korvanel.exe under wine against the native build's files (scripts/windows-routes.sh).
+windows_toolchain=$PWD/cmake/x86_64-w64-mingw32.cmake
+
+stage_windows() {
+  export WINEDEBUG=-all
+  step 'packages (windows)' scripts/ensure-packages.sh windows || return
+  if [ ! -f build-windows/googletest/lib/cmake/GTest/GTestConfig.cmake ]; then
+    step 'GoogleTest (cross)' cmake -S /usr/src/googletest -B build-windows/googletest-build \
+         -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DCMAKE_BUILD_TYPE=Release \
+         -DCMAKE_INSTALL_PREFIX="$PWD/build-windows/googletest" || return
+    step 'GoogleTest build' cmake --build build-windows/googletest-build -j"$jobs" --target install || return
+  fi
+  step 'configure (cross)' cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
+       -DCMAKE_BUILD_TYPE=Release -DKORVANEL_BENCH=OFF \
+       -DGTest_DIR="$PWD/build-windows/googletest/lib/cmake/GTest" || return
+  step 'build (cross)' cmake --build build-windows -j"$jobs" || return
+  run_tests 'unit, oracle (wine)' build-windows tests.log --timeout 300 -L '^(unit|oracle)$' \
+    -E 'FreeFormatOracle'
+  step 'native driver' cmake --build build -j"$jobs" --target korvanel demo_siblings || return
+  step 'routes 1-3 vs Linux' scripts/windows-routes.sh build build-windows
+}
+
 describe() {
   case $1 in
     plain) echo 'the driver and kcmd alone, without GoogleTest or Google Benchmark' ;;
     full) echo 'everything (Release), every test' ;;
     sanitize) echo 'the tests with AddressSanitizer and UndefinedBehaviorSanitizer' ;;
     aarch64) echo 'cross-built for aarch64: unit tests and end-to-end tests under qemu-user' ;;
+    windows) echo 'cross-built for Windows (MinGW-w64): unit and oracle tests and routes 1-3 under wine' ;;
   esac
 }
 
@@ -247,6 +278,7 @@ folder_of() {
   case $1 in
     plain | full) echo build ;; sanitize) echo build-sanitize ;;
     aarch64) echo build-aarch64 ;;
+    windows) echo build-windows ;;
   esac
 }
 
