@@ -93,10 +93,9 @@ int main(int argc, char** argv) {
     // The program was ended by a signal: end the same way, so that whoever started
     // this interpreter sees a Ctrl-C as a Ctrl-C. A DOS program's break (exit type 1,
     // its low byte DOS's own code, no signal) is a Ctrl-C too.
+    // (On Windows, Ctrl-C's own exit code, STATUS_CONTROL_C_EXIT: process/.)
     const int signal_number = (status >> 8) == 1 ? SIGINT : status & 0xFF;
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-    return 128 + signal_number;
+    process::end_by_signal(signal_number);
   }
   return status;
 }

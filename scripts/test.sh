@@ -238,11 +238,12 @@ stage_aarch64() {
 
 # --- windows: cross-built with MinGW-w64 and run under wine --------------------------
 # GoogleTest for Windows is built once from Debian's sources (/usr/src/googletest) into
-# the stage's folder. The unit and oracle tiers run under wine (the toolchain file's
-# CMAKE_CROSSCOMPILING_EMULATOR); the oracle test that reads GNU Fortran's answers
-# starts the native oracle program, which a Windows program under wine cannot start,
-# and is left to the native stages. Then routes 1, 2 and 3 of the demo package by
-# korvanel.exe under wine against the native build's files (scripts/windows-routes.sh).
+# the stage's folder. The tests the Windows build has (tests/CMakeLists.txt and
+# korvanel_platform_tests say which it leaves out) run under wine, the toolchain file's
+# CMAKE_CROSSCOMPILING_EMULATOR: unit, oracle, and the end-to-end ones of the folders
+# (children, kcmd.exe). Then routes 1, 2 and 3 of the demo package by korvanel.exe under
+# wine against the native build's files, and the wipe among long names and their 8.3
+# aliases (scripts/windows-routes.sh).
 windows_toolchain=$PWD/cmake/x86_64-w64-mingw32.cmake
 
 stage_windows() {
@@ -258,8 +259,7 @@ stage_windows() {
        -DCMAKE_BUILD_TYPE=Release -DKORVANEL_BENCH=OFF \
        -DGTest_DIR="$PWD/build-windows/googletest/lib/cmake/GTest" || return
   step 'build (cross)' cmake --build build-windows -j"$jobs" || return
-  run_tests 'unit, oracle (wine)' build-windows tests.log --timeout 300 -L '^(unit|oracle)$' \
-    -E 'FreeFormatOracle'
+  run_tests 'tests (wine)' build-windows tests.log --timeout 300 -L '^(unit|oracle|e2e)$'
   step 'native driver' cmake --build build -j"$jobs" --target korvanel demo_siblings || return
   step 'routes 1-3 vs Linux' scripts/windows-routes.sh build build-windows
 }
