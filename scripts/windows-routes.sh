@@ -3,7 +3,11 @@
 # by the Windows build's korvanel.exe under wine (build-windows/), each in a fresh copy
 # of demo/package with its own build's demo sibling programs first on PATH; the files
 # each run leaves must be the same byte for byte. Route 3 runs after a route 2 in the
-# same folder, as it needs the domain route 2 keeps.
+# same folder, as it needs the domain route 2 keeps. Each copy also holds files whose
+# long names have 8.3 aliases that end in .AUX on Windows (keep.auxx is KEEP~xxx.AUX
+# there): the wipe must leave them, as it does on Linux. Route 2 runs once more with
+# kcmd as the interpreter program (COMSPEC on Linux, KORVANEL_COMSPEC on Windows,
+# where COMSPEC names cmd.exe and is not used).
 #   scripts/windows-routes.sh [linux-build] [windows-build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +22,7 @@ run_linux() { # folder answers...
   local folder=$1 answers
   shift
   for answers in "$@"; do
-    (cd "$folder" && printf '%b' "$answers" | PATH="$linux/demo/bin:$PATH" "$linux/korvanel") \
+    (cd "$folder" && printf '%b' "$answers" | PATH="$linux/demo/bin:$PATH" COMSPEC=${COMSPEC_LINUX:-} "$linux/korvanel") \
       >>"$folder.console" 2>&1 || true
   done
 }
@@ -33,21 +37,31 @@ run_windows() { # folder answers...
 }
 
 status=0
-for route in 1 2 3; do
+for route in 1 2 3 2-kcmd; do
   case $route in
     1) answers=('1\nY\n') ;;
-    2) answers=('2\n') ;;
+    2 | 2-kcmd) answers=('2\n') ;;
     3) answers=('2\n' '3\n') ;;
   esac
   for side in linux windows; do
     mkdir -p "$scratch/$route/$side"
     cp -r demo/package/. "$scratch/$route/$side/"
+    for name in keep.auxx results.backup.aux 'my notes.aux'; do printf 'kept\r\n' >"$scratch/$route/$side/$name"; done
   done
+  unset COMSPEC_LINUX KORVANEL_COMSPEC
+  if [ "$route" = 2-kcmd ]; then
+    COMSPEC_LINUX=$linux/kcmd
+    export KORVANEL_COMSPEC
+    KORVANEL_COMSPEC=$(windows_path "$windows/kcmd.exe")
+  fi
   run_linux "$scratch/$route/linux" "${answers[@]}"
   run_windows "$scratch/$route/windows" "${answers[@]}"
   files=$(cd "$scratch/$route/linux" && find . -type f | wc -l)
   if diff -r "$scratch/$route/linux" "$scratch/$route/windows" >"$scratch/$route.diff"; then
     echo "route $route: the same $files files, byte for byte"
+    for name in keep.auxx results.backup.aux 'my notes.aux'; do
+      [ -f "$scratch/$route/windows/$name" ] || { echo "route $route: the wipe took $name"; status=1; }
+    done
   else
     echo "route $route: the files differ:"
     sed 's/^/  /' "$scratch/$route.diff" | head -20
