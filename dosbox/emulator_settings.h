@@ -7,7 +7,7 @@
 //   KORVANEL_DOSBOX_CONF   a DOSBox configuration file of the user's, loaded after the
 //                          bridge's own
 //   KORVANEL_DOSBOX_WINDOW set (and not 0): the emulator's window shows the programs
-//   TMPDIR                 the folder the private folder is made in (else /tmp)
+//   TMPDIR                 the folder the private folder is made in (else /tmp; on Windows TEMP or TMP)
 //   DISPLAY, XAUTHORITY, HOME   for the window
 #pragma once
 
@@ -31,7 +31,8 @@ struct EmulatorSettings {
 };
 
 // The folder the private folder goes in: TMPDIR, unless the emulator could not take its
-// name in a mount command or it lies inside the working directory; else /tmp.
+// name in a mount command or it lies inside the working directory; else the host's
+// own (/tmp; on Windows TEMP or TMP: process/host_conventions.h).
 std::filesystem::path private_folder_base(const std::string& temporary_folder,
                                           const std::filesystem::path& working_directory);
 
