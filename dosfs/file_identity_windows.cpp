@@ -158,7 +158,7 @@ std::optional<EntryKind> target_kind(const fs::path& path) {
 
 bool is_link(const fs::path& path) { return entry_kind(path) == EntryKind::Link; }
 
-std::optional<std::string> real_path(const fs::path& path) {
+std::optional<fs::path> real_path(const fs::path& path) {
   const Handle file(open_to_look_at(path, /*follow_links=*/true));
   if (!file.open()) return std::nullopt;
   std::wstring final_path(MAX_PATH, L'\0');
@@ -177,7 +177,7 @@ std::optional<std::string> real_path(const fs::path& path) {
   }
   if (final_path.starts_with(LR"(\\?\UNC\)")) final_path = LR"(\\)" + final_path.substr(8);
   else if (final_path.starts_with(LR"(\\?\)")) final_path = final_path.substr(4);
-  return fs::path(final_path).string();
+  return fs::path(final_path);
 }
 
 std::optional<FolderStatus> folder_status(const fs::path& path) {

@@ -62,12 +62,12 @@ OutsideOpen open_outside_working_directory(const std::string& path) {
     if (!entry && errno != ENOENT) return failed(errno);
     if (entry == EntryKind::Link) {
       if (links == kMostLinks) return failed(ELOOP);
-      const std::optional<std::string> target = real_path(name);
+      const std::optional<fs::path> target = real_path(name);
       if (!target) return failed(errno);
-      name = fs::path(*target);
+      name = *target;
       continue;
     }
-    const std::optional<std::string> folder = real_path(name.parent_path());
+    const std::optional<fs::path> folder = real_path(name.parent_path());
     if (!folder) return failed(errno);
     if (inside_working_directory(*folder)) {
       // By its own name when no link was taken on the way; a junction along the folder
@@ -78,7 +78,7 @@ OutsideOpen open_outside_working_directory(const std::string& path) {
                                  : OutsideOpen::Refusal::LinkIntoWorkingDirectory);
     }
     if (entry && entry != EntryKind::RegularFile) return refused(OutsideOpen::Refusal::NotRegularFile, *entry);
-    const HANDLE file = ::CreateFileW(windows::system_path(fs::path(*folder) / name.filename()).c_str(),
+    const HANDLE file = ::CreateFileW(windows::system_path(*folder / name.filename()).c_str(),
                                       GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return failed(windows::errno_from_last_error());

@@ -12,8 +12,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 linux=$(realpath "${1:-build}") windows=$(realpath "${2:-build-windows}")
-scratch=$(mktemp -d)
-trap '[ -n "${KEEP_SCRATCH:-}" ] || rm -rf "$scratch"' EXIT
+# The folders' names are not ASCII: the Windows build's names go through UTF-8 and
+# UTF-16 on their way.
+scratch=$(mktemp -d)/"routes é 中"
+mkdir -p "$scratch"
+trap '[ -n "${KEEP_SCRATCH:-}" ] || rm -rf "$(dirname "$scratch")"' EXIT
 export WINEDEBUG=-all
 # wine's Z: drive is the whole file system.
 windows_path() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
