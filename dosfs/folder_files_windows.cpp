@@ -54,7 +54,8 @@ bool lexically_within(const fs::path& path, const fs::path& folder) {
 OutsideOpen open_outside_working_directory(const std::string& path) {
   std::error_code ignored;
   const fs::path working = fs::current_path(ignored);
-  fs::path name = fs::path(path);
+  // The name as the environment gave it: UTF-8 (the program's code page).
+  fs::path name = fs::path(windows::wide(path));
   if (!name.is_absolute()) name = working / name;
   name = name.lexically_normal();
   for (int links = 0;; ++links) {

@@ -85,7 +85,7 @@ std::wstring command_line(const std::vector<std::string>& argv) {
   std::wstring line;
   for (const std::string& argument : argv) {
     if (!line.empty()) line += L' ';
-    append_quoted(line, std::filesystem::path(argument).wstring());
+    append_quoted(line, wide(argument));
   }
   return line;
 }
@@ -193,12 +193,11 @@ std::optional<Child> Child::start(const ChildCommand& command) {
   startup.StartupInfo.hStdError = streams[2];
   if (have_list) startup.lpAttributeList = attributes;
 
-  const std::wstring program = std::filesystem::path(command.program).wstring();
+  const std::wstring program = wide(command.program);
   std::wstring line = command_line(command.argv);
   std::wstring environment;
   if (command.environment) environment = environment_block(*command.environment);
-  const std::wstring folder =
-      command.working_directory.empty() ? std::wstring() : std::filesystem::path(command.working_directory).wstring();
+  const std::wstring folder = wide(command.working_directory);
   // Suspended until it is in the job, so that nothing it starts escapes it.
   const DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
   PROCESS_INFORMATION started{};
@@ -259,7 +258,7 @@ void Child::kill() {
 
 bool is_executable_file(const std::string& path) {
   // Windows starts a program file by its content; an .EXE or .COM file is one to try.
-  const std::wstring file = std::filesystem::path(path).wstring();
+  const std::wstring file = wide(path);
   if (!ends_with(file, L".exe") && !ends_with(file, L".com")) return false;
   const DWORD attributes = ::GetFileAttributesW(file.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace process {
@@ -35,6 +36,11 @@ bool looks_for_command_com();
 // The folder temporary folders are made in when the user named none: /tmp on POSIX;
 // on Windows TEMP, else TMP, else the system's own.
 std::filesystem::path default_temporary_folder();
+
+// A path from text the host gave as text (an environment variable, a command line): on
+// POSIX the bytes as they are; on Windows UTF-8, the program's code page (its
+// manifest), which MinGW's run-time would otherwise read byte by byte as Latin-1.
+std::filesystem::path host_path(std::string_view text);
 
 // What a program of this project does first, before it reads its arguments or writes:
 // on Windows its standard streams are put in binary mode (the files it writes and the

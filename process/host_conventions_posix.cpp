@@ -12,6 +12,8 @@ bool looks_for_command_com() { return true; }
 
 std::filesystem::path default_temporary_folder() { return "/tmp"; }
 
+std::filesystem::path host_path(std::string_view text) { return std::filesystem::path(text); }
+
 void begin_program(int&, char**&) {}
 
 }  // namespace process

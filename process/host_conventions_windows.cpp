@@ -42,6 +42,14 @@ std::filesystem::path default_temporary_folder() {
   return std::filesystem::path(std::wstring(folder, length));
 }
 
+std::filesystem::path host_path(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return std::filesystem::path(wide);
+}
+
 void begin_program(int& argc, char**& argv) {
   for (std::FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
   // The console shows what is written to it as UTF-8.

@@ -25,19 +25,26 @@ run_linux() { # folder answers...
   local folder=$1 answers
   shift
   for answers in "$@"; do
-    (cd "$folder" && printf '%b' "$answers" | PATH="$linux/demo/bin:$PATH" COMSPEC=${COMSPEC_LINUX:-} "$linux/korvanel") \
+    (cd "$folder" && printf '%b' "$answers" | PATH="$linux/demo/bin:$PATH" COMSPEC=${COMSPEC_LINUX:-} KORVANEL_TRACE= "$linux/korvanel") \
       >>"$folder.console" 2>&1 || true
   done
 }
 run_windows() { # folder answers...
   local folder=$1 bin answers
   shift
-  bin=$(windows_path "$windows/demo/bin")
+  bin=$(windows_path "$windows_bin")
   for answers in "$@"; do
     (cd "$folder" && printf '%b' "$answers" | WINEPATH="$bin" wine "$windows/korvanel.exe") \
       >>"$folder.console" 2>&1 || true
   done
 }
+
+# The Windows siblings from a folder whose name is not ASCII either, along PATH.
+windows_bin="$scratch/siblings ü"
+cp -r "$windows/demo/bin" "$windows_bin"
+# The trace too: its name comes from the environment.
+export KORVANEL_TRACE
+KORVANEL_TRACE=$(windows_path "$scratch")'\trace é.txt'
 
 status=0
 for route in 1 2 3 2-kcmd; do
@@ -78,4 +85,6 @@ for route in 1 2 3 2-kcmd; do
     status=1
   fi
 done
+# The last run's trace, written to a name that is not ASCII.
+grep -q '^ *[0-9.]* exit ' "$scratch/trace é.txt" || { echo "no trace written to a name that is not ASCII"; status=1; }
 exit $status
