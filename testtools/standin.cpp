@@ -92,7 +92,12 @@ struct Failure {
 
 std::string program_name(const char* argv0) {
   std::string_view path = argv0 ? argv0 : "";
+  // A folder part ends at a '/', on Windows at a '\\' too.
+#ifdef _WIN32
+  const auto slash = path.find_last_of("/\\");
+#else
   const auto slash = path.find_last_of('/');
+#endif
   if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
   return standin::upper(path);
 }
