@@ -186,7 +186,8 @@ run_tests() { # label folder log-name ctest-options...
 # before the tests are there, the full one the rest, and the aarch64 one its end-to-end
 # tests of the cross build's driver and kcmd (e2e_target_tests), from the same cases.
 native_options=(-DCMAKE_BUILD_TYPE=Release -DKORVANEL_E2E_TARGET_BUILD="$PWD/build-aarch64"
-                -DKORVANEL_E2E_EMULATOR="$(command -v qemu-aarch64 || echo qemu-aarch64)")
+                -DKORVANEL_E2E_EMULATOR="$(command -v qemu-aarch64 || echo qemu-aarch64)"
+                -DKORVANEL_E2E_WINDOWS_BUILD="$PWD/build-windows")
 
 stage_plain() {
   step configure cmake -S . -B build "${native_options[@]}" \
@@ -245,6 +246,12 @@ stage_aarch64() {
 # wine against the native build's files, and the wipe among long names and their 8.3
 # aliases (scripts/windows-routes.sh).
 windows_toolchain=$PWD/cmake/x86_64-w64-mingw32.cmake
+windows_e2e_cases='^e2e-windows\.(DriverStartUp\..*|DriverEndings\..*|Route2\.WholeRunWritesTraconAndKeepsThePictureAsIllus0'
+windows_e2e_cases+='|Route2\.RouteNumbersFromFourUpRunRoute2|FaultConsole\..*|Signals\.AClosedOutputPipeIsReportedAsAFailedWrite'
+windows_e2e_cases+='|HelpAndVersion\.KcmdsHelpIsAsFullAsTheDrivers|HelpAndVersion\.AMistypedOptionIsAUsageErrorThatTouchesNothing'
+windows_e2e_cases+='|RunTrace\.TellsTheImportsOutcomeWithItsCounts|RunTrace\.IsNotHandedToThePrograms'
+windows_e2e_cases+='|RunTrace\.AFileThatCannotBeWrittenGivesOneWarningAndTheRunGoesOn|InterpreterChoice\.AWindowWithoutADisplayIsSaid'
+windows_e2e_cases+='|DriverTerminal\.AnswersAreTypedBehindThePromptsAfterTwoEmptyLines|RunPicture\.TheTracesStepsAsThePageDrawsThem)$'
 
 stage_windows() {
   export WINEDEBUG=-all
@@ -260,8 +267,14 @@ stage_windows() {
        -DGTest_DIR="$PWD/build-windows/googletest/lib/cmake/GTest" || return
   step 'build (cross)' cmake --build build-windows -j"$jobs" || return
   run_tests 'tests (wine)' build-windows tests.log --timeout 300 -L '^(unit|oracle|e2e)$'
-  step 'native driver' cmake --build build -j"$jobs" --target korvanel demo_siblings || return
+  step 'configure (native)' cmake -S . -B build "${native_options[@]}" || return
+  step 'build (native)' cmake --build build -j"$jobs" --target korvanel demo_siblings e2e_windows_tests || return
   step 'routes 1-3 vs Linux' scripts/windows-routes.sh build build-windows
+  # The end-to-end cases against korvanel.exe and kcmd.exe that hold under wine so far
+  # (windows_e2e_cases); the others still meet the harness's POSIX (an unprivileged
+  # user's wine prefix, signals, tmux, the stand-in run natively, the DOS bridge).
+  test_jobs=$((jobs + 1)) KORVANEL_E2E_WINDOWS_TESTS=1 \
+    run_tests 'e2e tests (wine)' build tests-windows.log --timeout 300 -R "$windows_e2e_cases"
 }
 
 describe() {
@@ -270,7 +283,7 @@ describe() {
     full) echo 'everything (Release), every test' ;;
     sanitize) echo 'the tests with AddressSanitizer and UndefinedBehaviorSanitizer' ;;
     aarch64) echo 'cross-built for aarch64: unit tests and end-to-end tests under qemu-user' ;;
-    windows) echo 'cross-built for Windows (MinGW-w64): unit and oracle tests and routes 1-3 under wine' ;;
+    windows) echo 'cross-built for Windows (MinGW-w64): its tests, routes 1-3 and end-to-end cases under wine' ;;
   esac
 }
 
