@@ -39,8 +39,11 @@ int run_driver(DriverContext& context, std::ostream& error_output) {
       context.observer->exited(1);
     }
     return 1;
-  } catch (const StoppedByCtrlC&) {
-    if (context.observer) context.observer->stopped_by_ctrl_c();
+  } catch (const StoppedByCtrlC& stopped) {
+    if (context.observer) {
+      if (stopped.at_prompt) context.observer->interrupted_at_prompt();
+      else context.observer->stopped_by_ctrl_c();
+    }
     return kStoppedByCtrlC;
   }
 }

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "dosbox/session/program_placement.h"
 #include "dosbox/session/program_run.h"
 #include "dosbox/session/session_files.h"
+#include "dosbox/session/user_configuration.h"
 #include "dosfs/dos_names.h"
 #include "dosfs/file_identity.h"
 #include "process/console_signals.h"
@@ -27,6 +29,12 @@ constexpr int kDriveD = 3;
 // The server ends itself after two minutes without a program; a session close to that
 // is not handed a program it might leave untaken, but ended and started anew.
 constexpr auto kIdleLimit = std::chrono::seconds(100);
+// DOSBox closes its serial ports as it ends: a console link lost may be the emulator
+// ending by itself (an `exit` in the user's [autoexec], DOSBox told to quit). It is given
+// this long to end before it is taken for a link that broke and killed; ended by itself,
+// its messages are whole (what it buffered is written as it exits) and it is reported as
+// any emulator that ended before the program.
+constexpr auto kLinkLostGrace = std::chrono::seconds(2);
 
 Token new_token() {
   static std::random_device source;
@@ -48,6 +56,11 @@ struct DosSession::Ran {
   // Broken by Ctrl-C, as the console link saw it: DOSBox's DOS gives such a program's
   // exit word the exit type of a normal end.
   bool broken = false;
+  // The console link was lost and the emulator, still running, was ended by the bridge.
+  bool link_lost = false;
+  // The emulator was killed for its console link (lost, or a second Ctrl-C): the next
+  // program starts a new one.
+  bool link_killed = false;
 };
 
 DosSession::DosSession(EmulatorSettings settings, bool offered)
@@ -80,7 +93,10 @@ int DosSession::run(const fs::path& program, std::string_view command_word, std:
   const std::optional<std::string> bytes = request_bytes(request);
   if (!bytes) return refuse(cannot_run(command_word, "the command tail is too long"), "the command tail is too long");
   if (!post_request(*bytes, why)) return refuse(cannot_run(command_word, why), why);
-  return report(run_program(request, streams), command_word, streams, not_run);
+  const Ran ran = run_program(request, streams);
+  const int status = report(ran, command_word, streams, not_run);
+  if (ran.link_killed) end();
+  return status;
 }
 
 bool DosSession::make_ready() {
@@ -100,8 +116,11 @@ std::optional<DosSession::Refusal> DosSession::check_program(const fs::path& pro
   const auto refusal = [&](const std::string& why) { return Refusal{cannot_run(command_word, why), why}; };
   if (const std::string& user_file = settings_.user_configuration; !user_file.empty()) {
     if (!is_readable_regular_file(user_file)) return refusal("KORVANEL_DOSBOX_CONF (" + user_file + ") cannot be read");
-    if (const auto conflict = configuration_conflict(read_small_file(user_file, 1 << 20)))
-      return refusal("KORVANEL_DOSBOX_CONF (" + user_file + ") " + *conflict);
+    // Read whole, a line at a time, and through a link, as DOSBox reads it.
+    std::ifstream in(user_file, std::ios::binary);
+    UserConfigurationCheck check;
+    for (std::string line; !check.conflict() && std::getline(in, line);) check.take(line);
+    if (const auto& conflict = check.conflict()) return refusal("KORVANEL_DOSBOX_CONF (" + user_file + ") " + *conflict);
   }
   const std::string name = program_file.filename().string();
   if (!dosfs::is_dos_name(name)) return refusal("DOS cannot name " + name);
@@ -199,10 +218,10 @@ DosSession::Ran DosSession::run_program(const Request& request, const process::C
   {
     process::CountedConsoleInterrupts counted;
     process::ChildRun run;  // SIGTERM and SIGHUP go on to the emulator
-    run.started(emulator_->pid());
+    run.started(emulator_->pid(), emulator_->leads_process_group());
     if (request.console_link)
-      ran.broken = relay_console(request, streams, [&] { return run.signal_passed_on() != 0 || counted.count() > 1; });
-    ran.end = program_run.wait([&counted] { return counted.count(); });
+      relay_console(request, streams, [&] { return run.signal_passed_on() != 0 || counted.count() > 1; }, ran);
+    ran.end = program_run.wait([&counted] { return counted.count(); }, [&run] { return run.signal_passed_on() != 0; });
     if (const int sig = run.stop_passing_on(); sig != 0) {
       // Ended by SIGTERM or SIGHUP: the emulator and this process end, nothing else runs.
       emulator_->end_at_once();
@@ -218,9 +237,9 @@ DosSession::Ran DosSession::run_program(const Request& request, const process::C
 
 // The program's screen and keys through the console link, until it ends (or `stop`
 // says the run is over: SIGTERM, a second Ctrl-C); its answer is then taken as any.
-// True when the link broke the program by Ctrl-C.
-bool DosSession::relay_console(const Request& request, const process::CommandStreams& streams,
-                               const std::function<bool()>& stop) {
+// Tells `ran` whether the link broke the program by Ctrl-C, or was lost.
+void DosSession::relay_console(const Request& request, const process::CommandStreams& streams,
+                               const std::function<bool()>& stop, Ran& ran) {
   const RelayIo io{fileno(streams.in), true, fileno(streams.out), true, fileno(streams.err), true};
   Mailbox& mailbox = emulator_->mailbox();
   // The server hands the end of the screen over in a file, written before the answer.
@@ -231,9 +250,16 @@ bool DosSession::relay_console(const Request& request, const process::CommandStr
   };
   const RelayEnd relayed =
       emulator_->console()->relay(io, [&] { return emulator_->has_ended() || stop(); }, screen_tail);
-  // The emulator is ended at a second Ctrl-C, and when the link is lost: no screen, no session.
-  if (relayed.why == RelayEnd::Why::interrupted_twice || relayed.why == RelayEnd::Why::link_lost) emulator_->kill();
-  return relayed.why == RelayEnd::Why::ended && relayed.broken;
+  // The emulator is ended at a second Ctrl-C, and when the link is lost: no screen, no
+  // session; unless it is ending by itself.
+  if (relayed.why == RelayEnd::Why::link_lost) {
+    const Clock::time_point deadline = clock_.now() + kLinkLostGrace;
+    while (!emulator_->has_ended() && !stop() && clock_.now() < deadline) clock_.sleep_for(kRunPoll);
+    ran.link_lost = !emulator_->has_ended();
+  }
+  ran.link_killed = relayed.why == RelayEnd::Why::interrupted_twice || ran.link_lost;
+  if (ran.link_killed) emulator_->kill();
+  ran.broken = relayed.why == RelayEnd::Why::ended && relayed.broken;
 }
 
 int DosSession::report(const Ran& ran, std::string_view command_word, const process::CommandStreams& streams,
@@ -257,12 +283,17 @@ int DosSession::report(const Ran& ran, std::string_view command_word, const proc
     end();
     return 0x100 | SIGINT;
   }
-  // Whether the program had started, the emulator cannot say: it ended first.
+  // Whether the program had started, the emulator cannot say: it ended first. A signal
+  // that ended it is the emulator's end, not the program's: the caller is told of a
+  // program that could not be run (1), never of one ended by a signal, so that an
+  // interpreter does not end itself by a SIGKILL the bridge or the system dealt DOSBox.
   const int status = ran.emulator_status;
-  const std::string why = status == -1  ? std::string("ended before the program did")
+  const std::string why = ran.link_lost   ? std::string("lost the console link and was ended")
+                          : status == -1  ? std::string("ended before the program did")
                           : status > 0xFF ? "was ended by signal " + std::to_string(status & 0xFF)
                                           : "ended with status " + std::to_string(status) + " before the program did";
-  return emulator_failure(why + disk, status > 0 ? status : 1, command_word, streams, not_run);
+  return emulator_failure(why + disk, status > 0 && status <= 0xFF && !ran.link_lost ? status : 1, command_word,
+                          streams, not_run);
 }
 
 // The emulator failed the program: the message, then the emulator's own messages, and

@@ -27,10 +27,13 @@
 //   runs its DOS programs in the driver's emulator instead of starting one of its own.
 //   The offer is KORVANEL_DOS_SESSION in the environment, the private folder's path:
 //   the owner starts its programs with it (offer(), session_offer.h).
-// - The emulator is killed when its owner ends, however that ends; it also ends itself
-//   after two minutes without a program. Ctrl-C ends the emulator and with it the
-//   program (a second Ctrl-C, or a few seconds, if it does not end by itself); the next
-//   program starts a new one. SIGTERM and SIGHUP end it and then the owner.
+// - The emulator runs in a process group of its own (a KORVANEL_DOSBOX script's
+//   emulator with it), which goes with it. It is killed when its owner ends, however
+//   that ends; it also ends itself after two minutes without a program. Ctrl-C, passed
+//   on to it, ends the emulator and with it the program (a second Ctrl-C, or a few
+//   seconds, if it does not end by itself); the next program starts a new one. SIGTERM
+//   and SIGHUP end it (killed when it takes no notice within a few seconds) and then the
+//   owner.
 #pragma once
 
 #include <filesystem>
@@ -96,8 +99,8 @@ class DosSession {
   bool post_request(const std::string& bytes, std::string& why);
   struct Ran;
   Ran run_program(const Request& request, const process::CommandStreams& streams);
-  bool relay_console(const Request& request, const process::CommandStreams& streams,
-                     const std::function<bool()>& stop);
+  void relay_console(const Request& request, const process::CommandStreams& streams,
+                     const std::function<bool()>& stop, Ran& ran);
   int report(const Ran& ran, std::string_view command_word, const process::CommandStreams& streams,
              std::string* not_run);
   int emulator_failure(const std::string& why, int status, std::string_view command_word,

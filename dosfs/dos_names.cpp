@@ -14,11 +14,12 @@ constexpr std::string_view kCharactersNotInNames = "\"*+,/:;<=>?[\\]|";
 // name in positions 0-7, the extension in 8-10, upper case.
 using PaddedName = std::array<char, 11>;
 
-// Lays one part of a pattern (or a name) into its field; `*` fills the rest with `?`.
-void lay_part(std::string_view part, char* field, std::size_t width) {
+// Lays one part of a pattern (or a name) into its field; in a pattern `*` fills the
+// rest with `?`, in a name it is a character as any other.
+void lay_part(std::string_view part, char* field, std::size_t width, bool pattern) {
   std::fill(field, field + width, ' ');
   for (std::size_t i = 0; i < part.size() && i < width; ++i) {
-    if (part[i] == '*') {
+    if (pattern && part[i] == '*') {
       std::fill(field + i, field + width, '?');
       return;
     }
@@ -26,14 +27,14 @@ void lay_part(std::string_view part, char* field, std::size_t width) {
   }
 }
 
-std::optional<PaddedName> padded(std::string_view text) {
+std::optional<PaddedName> padded(std::string_view text, bool pattern) {
   const std::size_t dot = text.find('.');
   if (dot != std::string_view::npos && text.find('.', dot + 1) != std::string_view::npos)
     return std::nullopt;
   PaddedName name;
-  lay_part(text.substr(0, dot), name.data(), 8);
+  lay_part(text.substr(0, dot), name.data(), 8, pattern);
   lay_part(dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1),
-           name.data() + 8, 3);
+           name.data() + 8, 3, pattern);
   return name;
 }
 
@@ -62,13 +63,25 @@ bool is_dos_name(std::string_view host_name) {
   return true;
 }
 
+bool has_dos_shape(std::string_view host_name) {
+  const std::size_t dot = host_name.find('.');
+  const std::size_t name_length = std::min(dot, host_name.size());
+  if (name_length < 1 || name_length > 8) return false;
+  if (dot != std::string_view::npos && (host_name.size() - dot - 1 < 1 || host_name.size() - dot - 1 > 3)) return false;
+  for (std::size_t i = 0; i < host_name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(host_name[i]);
+    if (i != dot && (c <= ' ' || c > '~' || c == '.' || c == '/')) return false;
+  }
+  return true;
+}
+
 bool has_wildcard(std::string_view dos_name) {
   return dos_name.find_first_of("*?") != std::string_view::npos;
 }
 
 DosPattern::DosPattern(std::string_view pattern) {
   if (pattern.empty()) return;
-  if (const std::optional<PaddedName> mask = padded(pattern)) {
+  if (const std::optional<PaddedName> mask = padded(pattern, /*pattern=*/true)) {
     mask_ = *mask;
     valid_ = true;
     fixed_extension_ = std::find(mask_.begin() + 8, mask_.end(), '?') == mask_.end();
@@ -88,8 +101,8 @@ bool DosPattern::matches(std::string_view host_name) const {
       if ((i < extension.size() ? upper(extension[i]) : ' ') != mask_[8 + i]) return false;
     }
   }
-  if (!is_dos_name(host_name)) return false;
-  const PaddedName name = *padded(host_name);
+  if (!has_dos_shape(host_name)) return false;
+  const PaddedName name = *padded(host_name, /*pattern=*/false);
   for (std::size_t i = 0; i < mask_.size(); ++i) {
     if (mask_[i] != '?' && mask_[i] != name[i]) return false;
   }

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "dosfs/file_descriptors.h"
+#include "driver/driver.h"
+#include "driver/keyboard_wait.h"
 #include "driver/run_observer.h"
 #include "driver/runtime_error.h"
 
@@ -56,8 +58,8 @@ namespace {
 
 class StandardInputBytes : public ByteSource {
  public:
-  explicit StandardInputBytes(std::function<void()> after_each_wait)
-      : after_each_wait_(std::move(after_each_wait)) {}
+  StandardInputBytes(std::function<void()> after_each_wait, dosbox::Typeahead* typeahead)
+      : after_each_wait_(std::move(after_each_wait)), typeahead_(typeahead) {}
 
   std::ptrdiff_t read(char* buffer, std::size_t capacity) override {
     struct AfterTheWait {
@@ -67,6 +69,10 @@ class StandardInputBytes : public ByteSource {
       }
     } after_the_wait{after_each_wait_};
     if (ended_ || capacity == 0) return 0;
+    // Ctrl-C at a prompt stops the run there (driver.h). Keys typed ahead are there
+    // already: no wait for them.
+    if (!typed_ahead() && wait_for_keyboard(dosfs::descriptor_of(stdin)) == KeyboardWait::Interrupted)
+      throw StoppedByCtrlC{.at_prompt = true};
     const std::ptrdiff_t n = read_byte(*buffer);
     if (n == 1 && *buffer == '\x1a') {
       // The line was typed whole before the Ctrl-Z in it was seen: what follows on it
@@ -81,9 +87,25 @@ class StandardInputBytes : public ByteSource {
   }
 
  private:
-  static std::ptrdiff_t read_byte(char& byte) { return dosfs::read_some(dosfs::descriptor_of(stdin), &byte, 1); }
+  // What was typed while a DOS program ran and it did not read comes first, as it
+  // waited in DOS's keyboard buffer for the next reader; the terminal never echoed it,
+  // and the driver writes nothing for a keyboard read.
+  bool typed_ahead() {
+    if (typed_ahead_.empty() && typeahead_) typed_ahead_ = typeahead_->take_line();
+    return !typed_ahead_.empty();
+  }
+  std::ptrdiff_t read_byte(char& byte) {
+    if (typed_ahead()) {
+      byte = typed_ahead_.front();
+      typed_ahead_.erase(0, 1);
+      return 1;
+    }
+    return dosfs::read_some(dosfs::descriptor_of(stdin), &byte, 1);
+  }
 
   std::function<void()> after_each_wait_;
+  dosbox::Typeahead* typeahead_;
+  std::string typed_ahead_;  // a line taken from the typeahead, not read yet
   bool ended_ = false;
 };
 
@@ -91,15 +113,17 @@ class StandardInputBytes : public ByteSource {
 
 namespace {
 
-std::unique_ptr<ByteSource> keyboard_bytes(RunObserver* observer, std::function<void()> after_each_wait) {
-  auto bytes = std::make_unique<StandardInputBytes>(std::move(after_each_wait));
+std::unique_ptr<ByteSource> keyboard_bytes(RunObserver* observer, std::function<void()> after_each_wait,
+                                           dosbox::Typeahead* typeahead) {
+  auto bytes = std::make_unique<StandardInputBytes>(std::move(after_each_wait), typeahead);
   if (!observer) return bytes;
   return std::make_unique<ObservedKeyboardBytes>(std::move(bytes), *observer);
 }
 
 }  // namespace
 
-StandardInputLineSource::StandardInputLineSource(RunObserver* observer, std::function<void()> after_each_wait)
-    : LineSource(keyboard_bytes(observer, std::move(after_each_wait)), /*block_size=*/1) {}
+StandardInputLineSource::StandardInputLineSource(RunObserver* observer, std::function<void()> after_each_wait,
+                                                 dosbox::Typeahead* typeahead)
+    : LineSource(keyboard_bytes(observer, std::move(after_each_wait), typeahead), /*block_size=*/1) {}
 
 }  // namespace korvanel

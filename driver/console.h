@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "dosbox/console/typeahead.h"
 #include "driver/free_format.h"
 #include "driver/line_source.h"
 
@@ -60,13 +61,15 @@ class Console {
 // the line is taken from programs that read the keyboard after the driver. A Ctrl-Z
 // ends the input, as on the DOS console: the text before it is the last line, and the
 // rest of the line it stands on (as far as a typed line goes) is read past.
-// With an observer, the run trace is told each line read.
+// With an observer, the run trace is told each line read. Keys typed at the terminal
+// while a DOS program ran that it did not read (`typeahead`) are read first, a line at a
+// time, as DOS's prompt took what waited in the keyboard buffer.
 class StandardInputLineSource : public LineSource {
  public:
   // While the driver waits for the keyboard the user may change any file:
   // `after_each_wait` is called whenever a read returns.
-  explicit StandardInputLineSource(RunObserver* observer = nullptr,
-                                   std::function<void()> after_each_wait = {});
+  explicit StandardInputLineSource(RunObserver* observer = nullptr, std::function<void()> after_each_wait = {},
+                                   dosbox::Typeahead* typeahead = &dosbox::terminal_typeahead());
 };
 
 }  // namespace korvanel

@@ -46,7 +46,11 @@ struct DriverContext {
 // driver's statuses are otherwise never looked at (the files decide), but without this
 // a route whose program the user stops would go on, and a cycle that a sibling keeps
 // failing would take every Ctrl-C for one more pass.
-struct StoppedByCtrlC {};
+// Ctrl-C at a prompt throws it too (keyboard_wait.h), so that the run is left the same
+// way, what it keeps ended on the way out, the private folder of its emulator with it.
+struct StoppedByCtrlC {
+  bool at_prompt = false;  // not a program's end
+};
 
 // Tells the run trace, if there is one, that the route goes on with `chain`.
 void enter_chain(DriverContext& context, Chain chain);

@@ -84,9 +84,9 @@ std::int32_t HostInterpreter::run(std::string_view command_text) {
   if (program_) {
     // An interpreter program that runs a DOS program finds the driver's emulator offered.
     if (kcmd::may_start_dos_program(command_text, directories_)) dos_session_.make_ready();
-    const std::optional<std::vector<std::string>> environment = kcmd::environment_for_programs(dos_session_);
+    const std::vector<std::string> environment = kcmd::environment_for_programs(dos_session_);
     const int status = process::spawn_and_wait(*program_, {*program_, "/c", std::string(command_text)},
-                                               process::ChildSetup{stdin, stdout, stderr, environment ? &*environment : nullptr});
+                                               process::ChildSetup{stdin, stdout, stderr, &environment});
     if (status == -1 && !start_failure_told_) {
       start_failure_told_ = true;
       std::fputs(interpreter_not_started_warning(*program_, std::strerror(errno)).c_str(), stderr);

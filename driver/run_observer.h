@@ -61,6 +61,8 @@ class RunObserver {
   // The command just run ended by Ctrl-C, and the run stops there: no ending, the
   // program then ends by SIGINT.
   virtual void stopped_by_ctrl_c() = 0;
+  // Ctrl-C at one of the driver's prompts: the program then ends by SIGINT.
+  virtual void interrupted_at_prompt() = 0;
 };
 
 // The interpreter seam, watched: every command text goes on to `inner` unchanged.

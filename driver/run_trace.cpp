@@ -344,4 +344,8 @@ void RunTrace::stopped_by_ctrl_c() {
   line("exit", signal_exit_text(SIGINT));
 }
 
+// As the trace's own SIGINT handler writes it (trace_signals.h), which the wait for the
+// keyboard holds back meanwhile.
+void RunTrace::interrupted_at_prompt() { line("exit", signal_exit_text(SIGINT)); }
+
 }  // namespace korvanel

@@ -65,6 +65,7 @@ class RunTrace : public RunObserver {
   void runtime_error_reported(std::string_view report) override;
   void exited(int exit_status) override;
   void stopped_by_ctrl_c() override;
+  void interrupted_at_prompt() override;
 
   // Only the first characters of a keyboard line are kept for its trace line, so that
   // the trace's memory stays flat however long a line is typed or piped in.

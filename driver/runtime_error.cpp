@@ -29,6 +29,12 @@ RuntimeError::RuntimeError(int location, int error_number, IoStatement statement
       statement_(statement),
       unit_(unit) {}
 
-std::string RuntimeError::report() const { return "\n" + std::string(what()) + "\n\n"; }
+std::string RuntimeError::report() const {
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) of a "literal" + std::string join.
+  std::string text = "\n";
+  text += what();
+  text += "\n\n";
+  return text;
+}
 
 }  // namespace korvanel

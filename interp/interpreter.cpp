@@ -20,6 +20,12 @@ namespace kcmd {
 
 namespace {
 
+// This process's environment without an offer: the one it may have been started with is
+// not its own to pass on.
+std::vector<std::string> environment_without_offer() {
+  return dosbox::environment_with({std::string(dosbox::kOfferVariable), ""});
+}
+
 int run_program(std::string_view command, std::string_view tail, const InterpreterState& state,
                 const process::CommandStreams& streams) {
   const char* path_variable = std::getenv("PATH");
@@ -29,9 +35,11 @@ int run_program(std::string_view command, std::string_view tail, const Interpret
     if (streams.program_started) *streams.program_started = program;
     std::vector<std::string> argv{program};
     for (std::string& argument : program_arguments(tail)) argv.push_back(std::move(argument));
-    const std::optional<std::vector<std::string>> environment = environment_for_programs(state.dos_session);
-    const int status = process::spawn_and_wait(
-        program, argv, process::ChildSetup{stdin, streams.out, streams.err, environment ? &*environment : nullptr});
+    // A host program is no interpreter the session was offered to: it never sees the
+    // offer, nor can a helper it leaves running take it later.
+    const std::vector<std::string> environment = environment_without_offer();
+    const int status =
+        process::spawn_and_wait(program, argv, process::ChildSetup{stdin, streams.out, streams.err, &environment});
     state.directories.note_change();  // the program may have changed anything
     if (status == -1) return fail(streams, messages::cannot_execute(command, std::strerror(errno)));
     return status;
@@ -124,9 +132,9 @@ bool may_start_dos_program(std::string_view text, dosfs::DirectoryState& directo
   return find_program(command, path_variable ? path_variable : "", directories).dos_program.has_value();
 }
 
-std::optional<std::vector<std::string>> environment_for_programs(const dosbox::DosSession& dos_session) {
+std::vector<std::string> environment_for_programs(const dosbox::DosSession& dos_session) {
   if (const std::optional<dosbox::SessionOffer>& offer = dos_session.offer()) return dosbox::environment_with(*offer);
-  return std::nullopt;
+  return environment_without_offer();
 }
 
 int run_command_text(std::string_view text) { return run_command_text(text, {stdout, stderr}); }

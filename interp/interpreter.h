@@ -42,10 +42,13 @@ int run_command_text(std::string_view text, const InterpreterState& state, const
 // interpreter, which uses it (dos_session.h).
 bool may_start_dos_program(std::string_view text, dosfs::DirectoryState& directories);
 
-// The environment of a program the interpreter starts: this process's own (nullopt), or
-// that with the DOS session offered to it (dos_session.h), so that an interpreter program
-// it starts runs its DOS programs in the same emulator.
-std::optional<std::vector<std::string>> environment_for_programs(const dosbox::DosSession& dos_session);
+// The environment of the interpreter program the driver hands a command to: this
+// process's own with the DOS session offered to it (dos_session.h), so that it runs its
+// DOS programs in the same emulator, or, while there is none to offer, without any (an
+// offer this process was started with is not its own to pass on). The offer reaches
+// that interpreter alone: the programs an interpreter starts on the host, the built-in
+// one's and kcmd's, are started without it.
+std::vector<std::string> environment_for_programs(const dosbox::DosSession& dos_session);
 
 // The same with folders looked at afresh and an emulator of its own, as the standalone
 // interpreter carries out its one command.

@@ -50,10 +50,11 @@ constexpr std::string_view kHelp =
     "Write fault error writing device PRN.\n"
     "\n"
     "Exit status: a program's own; a program ended by a signal ends kcmd by the same\n"
-    "signal (a DOS program ended by its break, by SIGINT). A built-in command: 0, or 1\n"
-    "after a message. 1 for a program that cannot be found or started and after the\n"
-    "usage of a wrong start, 2 after a mistyped option (only the first argument can be\n"
-    "one). Options: --help, -h, --version. See kcmd(1).\n";
+    "signal (a DOS program ended by its break, by SIGINT), but for SIGKILL: 137. A\n"
+    "built-in command: 0, or 1 after a message. 1 for a program that cannot be found\n"
+    "or started (the emulator's failure included) and after the usage of a wrong start,\n"
+    "2 after a mistyped option (only the first argument can be one). Options: --help,\n"
+    "-h, --version. See kcmd(1).\n";
 
 bool is_informational(std::string_view argument) {
   return argument == "--help" || argument == "-h" || argument == "--version";
@@ -95,6 +96,12 @@ int main(int argc, char** argv) {
     // its low byte DOS's own code, no signal) is a Ctrl-C too.
     // (On Windows, Ctrl-C's own exit code, STATUS_CONTROL_C_EXIT: process/.)
     const int signal_number = (status >> 8) == 1 ? SIGINT : status & 0xFF;
+    // A SIGKILL dealt to itself would tell whoever waits for kcmd that kcmd was killed
+    // outright (by the system, out of memory, say), not that its program was: the
+    // status a shell gives a program so ended stands in for it. (SIGKILL is 9 on every
+    // POSIX system; Windows has none of its own.)
+    constexpr int kKill = 9;
+    if (signal_number == kKill) return 128 + kKill;
     process::end_by_signal(signal_number);
   }
   return status;

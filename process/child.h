@@ -27,6 +27,12 @@ struct ChildCommand {
   // The child is killed when this process ends, however it ends (SIGKILL included),
   // so that nothing it started outlives it.
   bool dies_with_parent = false;
+  // The child leads a process group of its own, and everything in that group is the
+  // child's: killed with it, and killed when it has ended and is collected. So a wrapper
+  // script that starts the real program without exec does not leave that program behind.
+  // Signals from the terminal (Ctrl-C) then reach only this process's group: the owner
+  // passes on what the child is to get.
+  bool own_process_group = false;
 };
 
 // A started child, until it is finished or killed. A child dropped unfinished is killed
@@ -53,15 +59,22 @@ class Child {
   bool has_ended() const;
 
   // Waits until the child has ended and collects it: the DOS exit word (process.h),
-  // -1 when it cannot be waited for or was finished already.
+  // -1 when it cannot be waited for or was finished already. What is left of its own
+  // process group is killed first.
   int finish();
 
-  // Ends the child with SIGKILL and collects it.
+  // Ends the child (with its own process group) with SIGKILL and collects it.
   void kill();
 
+  // Sends `sig` to the child, or to its own process group, without waiting.
+  void signal(int sig) const;
+
+  bool leads_process_group() const { return own_group_; }
+
  private:
-  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(pid_t pid, bool own_group) : pid_(pid), own_group_(own_group) {}
   pid_t pid_ = 0;  // 0 once finished
+  bool own_group_ = false;
 };
 
 }  // namespace process

@@ -66,7 +66,12 @@ int spawn(const ChildCommand& command, const ExecArrays& arrays, const posix::Ch
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setsigdefault(&attributes, &signals.to_default);
   posix_spawnattr_setsigmask(&attributes, &signals.mask);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (command.own_process_group) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, flags);
   const int error = posix_spawn(&pid, command.program.c_str(), &actions, &attributes, arrays.argv.data(),
                                 environment_of(arrays));
   posix_spawnattr_destroy(&attributes);
@@ -91,6 +96,7 @@ int spawn(const ChildCommand& command, const ExecArrays& arrays, const posix::Ch
   }
 #endif
   (void)parent;
+  if (command.own_process_group && ::setpgid(0, 0) != 0) report_failure(report_fd);
   const int fds[3] = {command.input_fd, command.output_fd, command.error_fd};
   for (int target = 0; target < 3; ++target) {
     if (fds[target] != target && ::dup2(fds[target], target) == -1) report_failure(report_fd);
@@ -122,6 +128,9 @@ int fork_and_exec(const ChildCommand& command, const ExecArrays& arrays, const p
   pid = ::fork();
   if (pid == 0) exec_in_child(command, arrays, signals, parent, report[1]);
   const int fork_error = errno;
+  // Here too, so that the group is there whichever of the two runs first (once the child
+  // has exec'd this fails, and the child's own call has made it).
+  if (pid > 0 && command.own_process_group) ::setpgid(pid, pid);
   ::close(report[1]);
   if (pid < 0) {
     ::close(report[0]);
@@ -158,15 +167,16 @@ std::optional<Child> Child::start(const ChildCommand& command) {
     errno = error;
     return std::nullopt;
   }
-  return Child(pid);
+  return Child(pid, command.own_process_group);
 }
 
-Child::Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, 0)) {}
+Child::Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, 0)), own_group_(other.own_group_) {}
 
 Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
     kill();
     pid_ = std::exchange(other.pid_, 0);
+    own_group_ = other.own_group_;
   }
   return *this;
 }
@@ -185,7 +195,9 @@ int Child::finish() {
   siginfo_t info{};
   while (::waitid(P_PID, pid_, &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
   }
-  // Ended but not collected, its pid cannot belong to another process yet.
+  // Ended but not collected, its pid cannot belong to another process yet, nor its
+  // group's number to another group: what is left of the group is the child's.
+  if (own_group_) ::kill(-pid_, SIGKILL);
   posix::before_collecting(pid_);
   int status = 0;
   pid_t waited;
@@ -198,8 +210,12 @@ int Child::finish() {
 
 void Child::kill() {
   if (pid_ == 0) return;
-  ::kill(pid_, SIGKILL);
+  signal(SIGKILL);
   finish();
+}
+
+void Child::signal(int sig) const {
+  if (pid_ != 0) ::kill(own_group_ ? -pid_ : pid_, sig);
 }
 
 bool is_executable_file(const std::string& path) {

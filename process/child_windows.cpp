@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -218,17 +219,29 @@ std::optional<Child> Child::start(const ChildCommand& command) {
     const std::lock_guard<std::mutex> hold(children_lock);
     children()[started.dwProcessId] = started.hProcess;
   }
-  return Child(static_cast<pid_t>(started.dwProcessId));
+  // Every child is in the job already, which is what a process group of its own gives
+  // on POSIX: whatever it starts goes with it.
+  return Child(static_cast<pid_t>(started.dwProcessId), command.own_process_group);
 }
 
-Child::Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, 0)) {}
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, 0)), own_group_(std::exchange(other.own_group_, false)) {}
 
 Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
     kill();
     pid_ = std::exchange(other.pid_, 0);
+    own_group_ = std::exchange(other.own_group_, false);
   }
   return *this;
+}
+
+// Windows has no signals to send: the child is ended as the signal would end it, by
+// Ctrl-C's own exit code for SIGINT, else with 128 and the signal's number.
+void Child::signal(int sig) const {
+  if (pid_ == 0) return;
+  if (const HANDLE handle = windows::child_handle(static_cast<DWORD>(pid_)))
+    ::TerminateProcess(handle, sig == SIGINT ? kControlCExit : static_cast<DWORD>(128 + sig));
 }
 
 Child::~Child() { kill(); }

@@ -1,6 +1,8 @@
 // The console's signals while a program runs, as POSIX system() handles them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 
 namespace process {
@@ -22,10 +24,10 @@ class IgnoredConsoleSignals {
 };
 
 // While a DOS program runs in the kept emulator the caller does not end by Ctrl-C either
-// (the emulator, in the same process group, gets it), but counts it, so that an
-// emulator which takes no notice of it can be ended: a DOS program may wait where DOSBox
-// does not look. A SIGINT the caller was ignoring stays ignored, uncounted. SIGQUIT is
-// ignored meanwhile.
+// but counts it, so that the run can pass it on to the emulator (in a process group of
+// its own, it does not get the terminal's) and end an emulator which takes no notice of
+// it: a DOS program may wait where DOSBox does not look. A SIGINT the caller was
+// ignoring stays ignored, uncounted. SIGQUIT is ignored meanwhile.
 class CountedConsoleInterrupts {
  public:
   CountedConsoleInterrupts();
@@ -40,5 +42,9 @@ class CountedConsoleInterrupts {
   struct Saved;
   std::unique_ptr<Saved> saved_;
 };
+
+// A Ctrl-C passed on: SIGINT to process `pid` (none when 0), to its own process group
+// with `whole_group`.
+void pass_on_interrupt(pid_t pid, bool whole_group);
 
 }  // namespace process

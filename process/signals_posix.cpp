@@ -20,6 +20,7 @@ namespace {
 
 // What the signal handler reads and writes: only lock-free objects of this type.
 volatile sig_atomic_t running_child = 0;  // the pid, 0 while none runs
+volatile sig_atomic_t signal_target = 0;  // what kill() is given: the pid, or minus its group
 volatile sig_atomic_t passed_on = 0;      // the signal passed on to it, 0 none
 
 // What goes with this process when a termination signal ends it. Changed only with
@@ -72,7 +73,7 @@ struct sigaction disposition(void (*handler)(int)) {
 // on the termination list first.
 [[noreturn]] void end_by(int sig) {
   termination_list.for_each([](pid_t pid, const char* folder) {
-    if (pid > 0) ::kill(pid, SIGKILL);
+    if (pid > 1 || pid < -1) ::kill(pid, SIGKILL);
     if (folder[0] != '\0') remove_folder_in_signal_handler(folder);
   });
   const struct sigaction default_action = disposition(SIG_DFL);
@@ -88,9 +89,10 @@ struct sigaction disposition(void (*handler)(int)) {
 extern "C" void on_termination_signal(int sig) {
   const int saved_errno = errno;
   const pid_t child = running_child;
+  const pid_t target = signal_target;
   if (child == 0) end_by(sig);
   if (passed_on == 0) passed_on = sig;
-  ::kill(child, sig);
+  ::kill(target, sig);
   errno = saved_errno;
 }
 
@@ -126,9 +128,9 @@ void end_by_signal(int sig) {
   end_by(sig);
 }
 
-EndsWithThisProcess::EndsWithThisProcess(pid_t pid, const std::string& folder) {
+EndsWithThisProcess::EndsWithThisProcess(pid_t pid, const std::string& folder, bool whole_group) {
   const sigset_t before = hold_termination_signals();
-  entry_ = termination_list.add(pid, folder);
+  entry_ = termination_list.add(whole_group && pid > 1 ? -pid : pid, folder);
   release_termination_signals(before);
 }
 
@@ -152,6 +154,13 @@ EndsWithThisProcess& EndsWithThisProcess::operator=(EndsWithThisProcess&& other)
   return *this;
 }
 
+struct TerminationSignalsHeld::Saved {
+  sigset_t before;
+};
+
+TerminationSignalsHeld::TerminationSignalsHeld() : saved_(new Saved{hold_termination_signals()}) {}
+TerminationSignalsHeld::~TerminationSignalsHeld() { release_termination_signals(saved_->before); }
+
 struct ChildRun::Saved {
   sigset_t before;
 };
@@ -163,7 +172,8 @@ ChildRun::~ChildRun() {
   release_termination_signals(saved_->before);
 }
 
-void ChildRun::started(pid_t child) {
+void ChildRun::started(pid_t child, bool whole_group) {
+  signal_target = whole_group && child > 1 ? -child : child;
   running_child = child;
   ::pthread_sigmask(SIG_SETMASK, &saved_->before, nullptr);
 }
@@ -225,6 +235,10 @@ CountedConsoleInterrupts::~CountedConsoleInterrupts() {
 }
 
 int CountedConsoleInterrupts::count() const { return interrupts; }
+
+void pass_on_interrupt(pid_t pid, bool whole_group) {
+  if (pid > 1) ::kill(whole_group ? -pid : pid, SIGINT);
+}
 
 // What the children get.
 

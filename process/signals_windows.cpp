@@ -108,7 +108,8 @@ void end_by_signal(int sig) {
   end_with(sig == SIGINT ? kControlCExit : static_cast<DWORD>(128 + sig));
 }
 
-EndsWithThisProcess::EndsWithThisProcess(pid_t pid, const std::string& folder) {
+// The whole group is the job's on Windows: every child goes with this process.
+EndsWithThisProcess::EndsWithThisProcess(pid_t pid, const std::string& folder, bool /*whole_group*/) {
   const std::lock_guard<std::mutex> hold(list_lock);
   entry_ = termination_list.add(pid, folder);
 }
@@ -139,12 +140,18 @@ struct ChildRun::Saved {};
 
 ChildRun::ChildRun() : saved_(new Saved) {}
 ChildRun::~ChildRun() = default;
-void ChildRun::started(pid_t) {}
+void ChildRun::started(pid_t, bool) {}
 int ChildRun::stop_passing_on() { return ending_by.load() == kHangUpSignal ? kHangUpSignal : 0; }
 int ChildRun::signal_passed_on() const { return ending_by.load() == kHangUpSignal ? kHangUpSignal : 0; }
 void ChildRun::end_if_passed_on() {
   if (ending_by.load() != 0) ::Sleep(INFINITE);
 }
+
+// The console's events reach the handler on a thread of its own, which takes the
+// termination list's lock: there is nothing to hold back.
+struct TerminationSignalsHeld::Saved {};
+TerminationSignalsHeld::TerminationSignalsHeld() : saved_(new Saved) {}
+TerminationSignalsHeld::~TerminationSignalsHeld() = default;
 
 struct IgnoredConsoleSignals::Saved {};
 

@@ -17,8 +17,9 @@ class TerminationList {
   static constexpr int kEntries = 8;
   static constexpr std::size_t kFolderBytes = 4096;  // the terminating zero included
 
-  // Adds an entry: process `pid` (0: none) and `folder` (empty: none; one too long for
-  // the table is left where it is, its process is still killed). Returns the entry's
+  // Adds an entry: process `pid` (0: none; minus a process group's number for the whole
+  // group) and `folder` (empty: none; one too long for the table is left where it is, its
+  // process is still killed). Returns the entry's
   // number, -1 when the table is full.
   int add(pid_t pid, std::string_view folder);
 

@@ -28,14 +28,14 @@ void pass_on_termination_signals();
 // streams and ending what is on the termination list; nothing else runs.
 [[noreturn]] void end_by_signal(int sig);
 
-// An entry on the termination list: while it is kept, process `pid` (0: none) is
-// killed and `folder` (empty: none) removed with everything in it when SIGTERM or SIGHUP
-// ends this process, whenever it comes (at a prompt too): the kept emulator and its
-// private folder. The list has room for a few; an entry it has no room for is not
+// An entry on the termination list: while it is kept, process `pid` (0: none), with its
+// own process group when `whole_group`, is killed and `folder` (empty: none) removed
+// with everything in it when SIGTERM or SIGHUP ends this process, whenever it comes (at a
+// prompt too): the kept emulator and its private folder. The list has room for a few; an entry it has no room for is not
 // listed, and the child then goes only by dies_with_parent (child.h).
 class EndsWithThisProcess {
  public:
-  EndsWithThisProcess(pid_t pid, const std::string& folder);
+  EndsWithThisProcess(pid_t pid, const std::string& folder, bool whole_group = false);
   ~EndsWithThisProcess();
   EndsWithThisProcess(EndsWithThisProcess&& other) noexcept;
   EndsWithThisProcess& operator=(EndsWithThisProcess&& other) noexcept;
@@ -48,6 +48,20 @@ class EndsWithThisProcess {
   int entry_ = -1;
 };
 
+// SIGTERM and SIGHUP held back while it lives (and delivered once it ends), so that a
+// child started meanwhile is on the termination list before either can end this process.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld();
+  ~TerminationSignalsHeld();
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  struct Saved;  // the signal mask before, the platform's
+  std::unique_ptr<Saved> saved_;
+};
+
 // One program between its start and its end, for spawn_and_wait and for a DOS program
 // run in the kept emulator. SIGTERM and SIGHUP are held back from the construction
 // until started(), so that one arriving in between is passed on and not lost.
@@ -58,10 +72,10 @@ class ChildRun {
   ChildRun(const ChildRun&) = delete;
   ChildRun& operator=(const ChildRun&) = delete;
 
-  // From here on SIGTERM and SIGHUP go on to `child`, until it is finished
-  // (Child::finish stops passing them on before it collects the child, whose pid is
-  // then free for another process).
-  void started(pid_t child);
+  // From here on SIGTERM and SIGHUP go on to `child` (to its own process group, with
+  // `whole_group`), until it is finished (Child::finish stops passing them on before it
+  // collects the child, whose pid is then free for another process).
+  void started(pid_t child, bool whole_group = false);
 
   // For a child that is not waited for here (the kept emulator between two programs):
   // SIGTERM and SIGHUP stop going on to it and are held back again; returns the one

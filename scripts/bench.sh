@@ -5,7 +5,7 @@
 # Usage: scripts/bench.sh [cycle passes for the memory figure, default 10000]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure-packages.sh >&2
+scripts/ensure-packages.sh full >&2  # the build and its benchmark library
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
 cmake --build build -j"$(nproc)" --target bench_driver bench_interp bench_import bench_dosbox >&2
 # The import once more with the portable arithmetic (MPFR), where the build has it.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite, stage by stage:
+# Installs the packages the stages named need (scripts/ensure-packages.sh), then builds
+# everything and runs the whole test suite, stage by stage:
 #   plain     the driver and kcmd as on a machine with a compiler and CMake alone
 #             (GoogleTest and Google Benchmark hidden), so that build keeps working;
 #   full      everything, in the same Release build (build/), and every test;
@@ -185,7 +186,8 @@ run_tests() { # label folder log-name ctest-options...
 # The native build serves three stages: the plain one builds the driver and kcmd in it
 # before the tests are there, the full one the rest, and the aarch64 one its end-to-end
 # tests of the cross build's driver and kcmd (e2e_target_tests), from the same cases.
-native_options=(-DCMAKE_BUILD_TYPE=Release -DKORVANEL_E2E_TARGET_BUILD="$PWD/build-aarch64"
+# Every stage builds with KORVANEL_WERROR: a compiler warning fails the build step.
+native_options=(-DCMAKE_BUILD_TYPE=Release -DKORVANEL_WERROR=ON -DKORVANEL_E2E_TARGET_BUILD="$PWD/build-aarch64"
                 -DKORVANEL_E2E_EMULATOR="$(command -v qemu-aarch64 || echo qemu-aarch64)"
                 -DKORVANEL_E2E_WINDOWS_BUILD="$PWD/build-windows")
 
@@ -210,7 +212,7 @@ stage_full() {
 # the whole of it would cost a sixth more compiling.
 stage_sanitize() {
   step configure cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-       -DKORVANEL_SANITIZE=ON -DKORVANEL_BENCH=OFF || return
+       -DKORVANEL_SANITIZE=ON -DKORVANEL_BENCH=OFF -DKORVANEL_WERROR=ON || return
   step build cmake --build build-sanitize -j"$jobs" || return
   run_tests tests build-sanitize tests.log --timeout 600
 }
@@ -220,7 +222,7 @@ aarch64_toolchain=$PWD/cmake/aarch64-linux-gnu.cmake
 
 stage_aarch64() {
   step 'configure (cross)' cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE="$aarch64_toolchain" \
-       -DCMAKE_BUILD_TYPE=Release -DKORVANEL_BENCH=OFF || return
+       -DCMAKE_BUILD_TYPE=Release -DKORVANEL_BENCH=OFF -DKORVANEL_WERROR=ON || return
   step 'build (cross)' cmake --build build-aarch64 -j"$jobs" || return
   # The tests under the emulator (the build's CMAKE_CROSSCOMPILING_EMULATOR), but for
   # the tiers that start programs (e2e, dosbox: cmake/test_tiers.cmake), which are left to
@@ -229,8 +231,10 @@ stage_aarch64() {
   # without end under qemu 7.2 (seen here).
   run_tests 'unit tests (qemu)' build-aarch64 tests.log --timeout 300 -LE '^(e2e|dosbox)$'
   # The end-to-end tests in the native build, starting the aarch64 driver and kcmd
-  # through the emulator (built already when the full stage ran).
-  step 'configure (native)' cmake -S . -B build "${native_options[@]}" || return
+  # through the emulator (built already when the full stage ran). GoogleTest is found
+  # again, also after a plain stage hid it in the same folder.
+  step 'configure (native)' cmake -S . -B build "${native_options[@]}" \
+       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=OFF || return
   step 'build (e2e, native)' cmake --build build -j"$jobs" --target e2e_target_tests || return
   # Their programs under the emulator wait on the ones they start, natively, as well.
   test_jobs=$((jobs + 1)) KORVANEL_E2E_TARGET_TESTS=1 \
@@ -255,7 +259,6 @@ windows_e2e_cases+='|DriverTerminal\.AnswersAreTypedBehindThePromptsAfterTwoEmpt
 
 stage_windows() {
   export WINEDEBUG=-all
-  step 'packages (windows)' scripts/ensure-packages.sh windows || return
   if [ ! -f build-windows/googletest/lib/cmake/GTest/GTestConfig.cmake ]; then
     step 'GoogleTest (cross)' cmake -S /usr/src/googletest -B build-windows/googletest-build \
          -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DCMAKE_BUILD_TYPE=Release \
@@ -304,10 +307,14 @@ for stage in "${stages[@]}"; do
 done
 
 started=$SECONDS
-begin_stage 'packages: what the build and the tests need (scripts/ensure-packages.sh)' \
+# Only what the stages named need (the aarch64 toolchain and the arm64 architecture for
+# the aarch64 stage alone); apt-get's and dpkg's output goes to a log of its own, and
+# ensure-packages.sh's line per step is shown under this one.
+begin_stage "packages: what the stages ${stages[*]} need (scripts/ensure-packages.sh)" \
             packages build/packages.log
-step 'installed' scripts/ensure-packages.sh
-grep '^installing:' "$stage_log" | sed 's/^/  /'
+if step 'installed' env KORVANEL_PACKAGES_LOG="$PWD/build/apt.log" scripts/ensure-packages.sh "${stages[@]}"; then
+  grep -v -e '^\$ ' -e '^$' "$stage_log" | sed 's/^/    /'
+fi
 end_stage
 
 number=0

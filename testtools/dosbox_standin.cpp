@@ -14,6 +14,9 @@
 //     exit0         end with status 0 without answering
 //     abort         end by SIGABRT without answering
 //     hang          never answer and never end
+//     deaf-hang     as hang, and take no notice of SIGTERM or SIGHUP from the start on:
+//                   an emulator that a signal caught at its start and left hanging on a
+//                   lock of its own
 //     forge         answer as a program writing Y:\STATUS.BIN itself would: the number
 //                   and exit code 0, but no token; then keep taking requests and never
 //                   answer them
@@ -107,6 +110,10 @@ int main(int argc, char** argv) {
   record("start " + std::to_string(::getpid()));
   std::fprintf(stderr, "dosbox stand-in: %s\n", mode.c_str());
   std::fflush(stderr);
+  if (mode == "deaf-hang") {
+    ::signal(SIGTERM, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+  }
   const std::optional<fs::path> y = control_folder(argc, argv);
   if (!y) {
     std::fprintf(stderr, "dosbox stand-in: no \"mount y\" among the arguments\n");
@@ -127,7 +134,7 @@ int main(int argc, char** argv) {
                 : "request " + number + " " + request->substr(wire::kProgramAt, end - wire::kProgramAt));
     if (mode == "exit0") return 0;
     if (mode == "abort") std::abort();
-    if (mode == "hang") {
+    if (mode == "hang" || mode == "deaf-hang") {
       while (std::chrono::steady_clock::now() < give_up) sleep_ms(100);
       return 0;
     }

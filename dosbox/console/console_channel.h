@@ -16,7 +16,9 @@
 //   program that draws the whole screen is shown as one, redrawing the rows that
 //   changed, in colour; its last screen stays; a graphics mode is told in one line;
 // - key_decoder.h: a terminal's keys (raw mode: arrows, function keys, Enter,
-//   Backspace, Ctrl-C) as PC keys, scan code and ASCII;
+//   Backspace, Ctrl-C, with Shift, Ctrl and Alt) as PC keys, scan code, ASCII and the
+//   shift keys held;
+// - typeahead.h: the keys typed that no program read, for whichever reader comes next;
 // - console_relay.h: the relay of one program, between its begin and its end; when the
 //   driver's output is no terminal, what the program writes to the console comes
 //   instead as it is written, standard output and standard error apart;
@@ -30,8 +32,10 @@
 
 #include <chrono>
 #include <functional>
+#include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dosbox/clock.h"
 #include "dosbox/console/console_relay.h"
@@ -42,17 +46,37 @@ namespace dosbox {
 // The configuration line that connects the emulator's COM1 to the listener on `port`.
 std::string console_serial_line(int port);
 
+// Why the user's DOSBox configuration `configuration` (KORVANEL_DOSBOX_CONF, read after
+// the bridge's own) keeps COM1 from the link: a serial1 of its own in [serial], which
+// DOSBox takes over the bridge's. nullopt when it sets none.
+std::optional<std::string> serial_port_taken(std::istream& configuration);
+
+// The one line said, on standard error, when the console link does not come up: the
+// programs then run as they do with piped input and output.
+std::string console_link_off(std::string_view cause);
+
 // The listener the emulator connects to, then the connection.
 class ConsoleChannel {
  public:
-  // Listens on 127.0.0.1, on a port the system picks; nullopt when it cannot.
-  static std::optional<ConsoleChannel> listen();
+  // Listens on 127.0.0.1, on a port the system picks; nullopt when it cannot, `why`
+  // told why (when given).
+  static std::optional<ConsoleChannel> listen(std::string* why = nullptr);
+
+  // The listener for an emulator started with the user's configuration file
+  // `user_configuration` (none when empty); when the link cannot come up, nullopt, and
+  // the one line (console_link_off) said on standard error.
+  static std::optional<ConsoleChannel> open_for(const std::string& user_configuration);
 
   int port() const { return port_; }
   // Waits up to `timeout` for the emulator, process `emulator`, which connects as it
   // starts; the listener is closed then. A connection of any other process is closed
-  // and the wait goes on. False when the emulator did not connect.
-  bool accept(std::chrono::milliseconds timeout, pid_t emulator);
+  // and the wait goes on; one of a process the emulator's started (a wrapper that does
+  // not exec it), or the emulator's end (`gone`, when given), ends the wait at once.
+  // False when the emulator did not connect, `why` told why (when given).
+  bool accept(std::chrono::milliseconds timeout, pid_t emulator, const std::function<bool()>& gone = {},
+              std::string* why = nullptr);
+  // The same, the one line said on standard error when the emulator did not connect.
+  bool accept_or_say(std::chrono::milliseconds timeout, pid_t emulator, const std::function<bool()>& gone);
 
   // Relays one program, from its begin to its end (console_relay.h). `gone` is asked
   // every few milliseconds whether the emulator has ended; `tail`, asked every

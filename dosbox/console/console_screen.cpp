@@ -10,14 +10,14 @@ bool shows_nothing(const ConsoleCell& cell) {
 }
 
 bool ConsoleScreen::text() const {
-  const int m = mode & 0x7F;
-  return (m <= 3 || m == 7) && columns >= 1 && columns <= 80 && rows >= 1 && rows <= 50;
+  return console_wire::shows_text(mode, mode_columns) && rows >= 1 && rows <= console_wire::kMostRows;
 }
 
 void ConsoleScreen::reset(int new_mode, int new_columns, int new_rows) {
   mode = new_mode;
-  columns = std::clamp(new_columns, 1, 80);
-  rows = std::clamp(new_rows, 1, 50);
+  mode_columns = new_columns;
+  columns = std::clamp(new_columns, 1, console_wire::kMostColumns);
+  rows = std::clamp(new_rows, 1, console_wire::kMostRows);
   cells.assign(static_cast<std::size_t>(columns * rows), ConsoleCell{});
   cursor_row = 0;
   cursor_column = 0;

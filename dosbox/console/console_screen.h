@@ -21,8 +21,10 @@ struct ConsoleScreen {
   int cursor_row = 0;
   int cursor_column = 0;
   bool cursor_visible = true;
+  int mode_columns = 80;  // as the mode said; `columns` holds those shown
 
-  // Modes 0-3 and 7 are text; the others draw pixels, which the link does not carry.
+  // Modes 0-3 and 7 are text (console_wire::shows_text); the others draw pixels, which
+  // the link does not carry.
   bool text() const;
   void reset(int mode, int columns, int rows);  // blank, the cursor at 0,0
   void scroll(int rows);

@@ -45,6 +45,55 @@ std::optional<unsigned char> code_page_437_byte(char16_t character) {
   return std::nullopt;
 }
 
+CodePage437Key code_page_437_key(std::string_view text, bool more_may_come) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = at(0);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xC2 && lead <= 0xDF                  ? 2
+                                                                             : 1;
+  bool utf8 = length > 1;
+  for (std::size_t i = 1; utf8 && i < length; ++i) {
+    if (i >= text.size()) {
+      if (more_may_come) return {0, std::nullopt};
+      utf8 = false;
+    } else if ((at(i) & 0xC0) != 0x80) {
+      utf8 = false;
+    }
+  }
+  if (!utf8) {
+    // Latin-1: its code is its byte (80h-9Fh are controls, which no key gives)
+    return {1, lead >= 0xA0 ? code_page_437_byte(lead) : std::nullopt};
+  }
+  char32_t code = lead & (0xFF >> (length + 1));
+  for (std::size_t i = 1; i < length; ++i) code = code << 6 | (at(i) & 0x3F);
+  if (code > 0xFFFF) return {length, std::nullopt};
+  return {length, code_page_437_byte(static_cast<char16_t>(code))};
+}
+
+std::string CodePage437Text::take(char byte) {
+  if (pending_.empty() && static_cast<unsigned char>(byte) < 0x80) return std::string(1, byte);
+  pending_ += byte;
+  return convert(true);
+}
+
+std::string CodePage437Text::finish() { return convert(false); }
+
+std::string CodePage437Text::convert(bool more_may_come) {
+  std::string out;
+  while (!pending_.empty()) {
+    if (static_cast<unsigned char>(pending_[0]) < 0x80) {
+      out += pending_[0];
+      pending_.erase(0, 1);
+      continue;
+    }
+    const CodePage437Key key = code_page_437_key(pending_, more_may_come);
+    if (key.length == 0) break;
+    if (key.dos) out += static_cast<char>(*key.dos);
+    pending_.erase(0, key.length);
+  }
+  return out;
+}
+
 void append_utf8(std::string& out, char16_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -53,4 +53,9 @@ std::optional<std::uint64_t> socket_inode_in_table(TcpEndpoint own, TcpEndpoint 
 // address, is a socket process `pid` holds open. Whatever cannot be told is "no".
 bool peer_is_process(int connection, pid_t pid);
 
+// The process below `pid` (its child, their children, ...) that holds the other end of
+// `connection`; nullopt when none does or it cannot be told. A program that starts the
+// emulator and does not become it (a wrapper without exec) is found so.
+std::optional<pid_t> peer_below_process(int connection, pid_t pid);
+
 }  // namespace dosbox

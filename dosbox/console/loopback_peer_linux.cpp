@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "dosbox/console/loopback_peer.h"
 
@@ -105,20 +106,59 @@ std::optional<std::uint64_t> socket_inode_in_table(TcpEndpoint own, TcpEndpoint 
   return inode;
 }
 
-bool peer_is_process(int connection, pid_t pid) {
-  if (pid <= 0) return false;
+namespace {
+
+// The inode of the socket at the other end of `connection`.
+std::optional<std::uint64_t> peer_inode(int connection) {
   sockaddr_in ours{}, theirs{};
   socklen_t ours_size = sizeof ours, theirs_size = sizeof theirs;
   if (::getsockname(connection, reinterpret_cast<sockaddr*>(&ours), &ours_size) != 0 ||
       ::getpeername(connection, reinterpret_cast<sockaddr*>(&theirs), &theirs_size) != 0 ||
       ours_size != sizeof ours || theirs_size != sizeof theirs || ours.sin_family != AF_INET ||
       theirs.sin_family != AF_INET || !loopback(ours) || !loopback(theirs))
-    return false;
+    return std::nullopt;
   const TcpEndpoint peer{theirs.sin_addr.s_addr, ntohs(theirs.sin_port)};
   const TcpEndpoint own{ours.sin_addr.s_addr, ntohs(ours.sin_port)};
   std::optional<std::uint64_t> inode = socket_inode_by_diagnostics(peer, own);
   if (!inode) inode = socket_inode_in_table(peer, own);
+  return inode;
+}
+
+// The children of `pid`, as Linux lists them for each of its threads.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> children;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = ::opendir(tasks.c_str());
+  if (folder == nullptr) return children;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream listed(tasks + "/" + entry->d_name + "/children");
+    for (pid_t child; listed >> child;) children.push_back(child);
+  }
+  ::closedir(folder);
+  return children;
+}
+
+}  // namespace
+
+bool peer_is_process(int connection, pid_t pid) {
+  if (pid <= 0) return false;
+  const std::optional<std::uint64_t> inode = peer_inode(connection);
   return inode && holds_socket(pid, *inode);
+}
+
+std::optional<pid_t> peer_below_process(int connection, pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  const std::optional<std::uint64_t> inode = peer_inode(connection);
+  if (!inode) return std::nullopt;
+  // A wrapper's few processes; a bound, so that a program forking without end is no
+  // endless walk.
+  std::vector<pid_t> below = children_of(pid);
+  for (std::size_t i = 0; i < below.size() && i < 64; ++i) {
+    if (holds_socket(below[i], *inode)) return below[i];
+    for (pid_t child : children_of(below[i])) below.push_back(child);
+  }
+  return std::nullopt;
 }
 
 }  // namespace dosbox

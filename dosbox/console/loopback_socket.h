@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dosbox {
@@ -41,16 +43,21 @@ class LoopbackConnection {
 // Listens on 127.0.0.1, on a port the system picks, never on another interface.
 class LoopbackListener {
  public:
-  static std::optional<LoopbackListener> open();
+  // nullopt when it cannot, `why` told why (when given).
+  static std::optional<LoopbackListener> open(std::string* why = nullptr);
   LoopbackListener(LoopbackListener&& other) noexcept;
   LoopbackListener& operator=(LoopbackListener&& other) noexcept;
   ~LoopbackListener();
 
   int port() const { return port_; }
   // Waits up to `timeout` for a connection of process `pid` (loopback_peer.h); one of
-  // any other process is closed and the wait goes on. Keys go one by one on the
-  // connection taken (no Nagle delay).
-  std::optional<LoopbackConnection> accept(std::chrono::milliseconds timeout, pid_t pid);
+  // any other process is closed and the wait goes on, but for one of a process `pid`
+  // started, which it would never make itself (a wrapper that does not exec it): the
+  // wait ends. It ends too when `gone` (asked every few milliseconds, when given) says
+  // `pid` has ended. Keys go one by one on the connection taken (no Nagle delay).
+  // nullopt when none was taken, `why` told why (when given).
+  std::optional<LoopbackConnection> accept(std::chrono::milliseconds timeout, pid_t pid,
+                                           const std::function<bool()>& gone = {}, std::string* why = nullptr);
 
  private:
   LoopbackListener(int descriptor, int port) : descriptor_(descriptor), port_(port) {}

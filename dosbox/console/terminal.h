@@ -19,11 +19,35 @@ class RawKeyboard {
   RawKeyboard(const RawKeyboard&) = delete;
   RawKeyboard& operator=(const RawKeyboard&) = delete;
 
+  // Raw again: a shell that stopped this process (Ctrl-Z) put its own modes back.
+  void again();
+
  private:
   struct Saved;
   int fd_;
   std::unique_ptr<Saved> saved_;  // the terminal's modes before
 };
+
+// What happens to the terminal and to this process while a program has the terminal:
+// it changed size (SIGWINCH), or this process went on after a stop (SIGCONT, the
+// shell's fg). Each is told once, for as long as this lives; one lives at a time.
+class TerminalEvents {
+ public:
+  TerminalEvents();
+  ~TerminalEvents();
+  TerminalEvents(const TerminalEvents&) = delete;
+  TerminalEvents& operator=(const TerminalEvents&) = delete;
+
+  bool resized();    // since last asked
+  bool continued();  // since last asked
+
+ private:
+  struct Saved;
+  std::unique_ptr<Saved> saved_;  // the handlers before
+};
+
+// Whether `fd` is a terminal.
+bool is_terminal(int fd);
 
 struct TerminalSize {
   int rows = 25;

@@ -49,6 +49,22 @@ std::string terminal_row(const ConsoleScreen& screen, int row, int width) {
   return out;
 }
 
+std::string dos_console_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    // What the console does with them, as DOS's does: ring, back a column, to the next
+    // tab stop, down a line, to the line's start.
+    if (byte == 0x07 || byte == 0x08 || byte == 0x09 || byte == 0x0A || byte == 0x0D) {
+      out += c;
+    } else {
+      append_utf8(out, code_page_437_character(byte));
+    }
+  }
+  return out;
+}
+
 std::string graphics_mode_line(int mode) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "%02Xh", mode & 0xFF);
@@ -73,8 +89,21 @@ std::string TerminalPainter::begin(bool line_open) {
 
 void TerminalPainter::scrolled(int rows) {
   // The region's top rows stay where they are, now history; the region starts lower.
+  rows = std::clamp(rows, 0, console_wire::kMostRows);
   lines_.erase(lines_.begin(), lines_.begin() + std::min<std::size_t>(rows, lines_.size()));
-  cursor_line_ -= rows;
+  // The resident side scrolls at most a screen between two frames; more would be lines
+  // never shown, which need no blank lines of their own in the terminal.
+  cursor_line_ = std::max(cursor_line_ - rows, -console_wire::kMostRows);
+}
+
+std::string TerminalPainter::redraw(const ConsoleScreen& screen) {
+  // What the terminal shows is no longer known (a shell's lines after a stop, text
+  // reflowed to a new width): the screen is painted anew, from the next line.
+  lines_.clear();
+  cursor_line_ = 0;
+  cursor_column_ = 0;
+  told_graphics_ = false;
+  return "\r\n" + frame(screen);
 }
 
 std::string TerminalPainter::move_to(int line) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dosbox/console/console_screen.h"
@@ -29,6 +30,7 @@ class TerminalPainter {
   // program's screen starts on the next line.
   std::string begin(bool line_open = false);
   void scrolled(int rows);                           // the DOS screen scrolled
+  std::string redraw(const ConsoleScreen& screen);   // the whole screen again, below
   std::string frame(const ConsoleScreen& screen);    // shows the screen as it is now
   std::string end(const ConsoleScreen& screen);      // the program ended: below its screen
   void resize(int terminal_rows, int terminal_columns);
@@ -44,6 +46,11 @@ class TerminalPainter {
   bool cursor_hidden_ = false;
   bool told_graphics_ = false;
 };
+
+// Bytes a program wrote to the console as DOS's console shows them, for a terminal:
+// BEL, BS, TAB, LF and CR as they are, every other byte its character in code page 437
+// (ESC a left arrow), so that nothing a program writes is a control sequence there.
+std::string dos_console_text(std::string_view bytes);
 
 // The one line a graphics mode gets.
 std::string graphics_mode_line(int mode);

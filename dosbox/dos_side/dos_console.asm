@@ -29,7 +29,14 @@
 ; its own interrupt (IRQ 4).
 ;
 ; Keys come in as scan code and ASCII and go into the BIOS keyboard buffer
-; (0040:001Eh-003Dh), so that every way a program reads the keyboard sees them. DOSBox
+; (0040:001Eh-003Dh), so that every way a program reads the keyboard sees them; the
+; shift keys typed with one are held in the BIOS's flags (0040:0017h) while a program
+; takes or looks at it, and a few ticks after. The grey cursor keys come with E0h as
+; their ASCII, as INT 16h 10h gives them (00h and 01h give 00h, as the BIOS's own
+; code does); DOS's console functions read the keyboard as DOS does, with 10h, so that
+; F11 and F12 reach them too, an extended key as 00h and then its scan code. The keys
+; a program leaves when it ends go back to the driver, for whichever reader comes
+; next (the next program, or the driver's own prompt). DOSBox
 ; 0.74's DOS has no Ctrl-C checks and reads the console in C++ through INT 16h, where
 ; a program cannot be ended; so the console input functions of INT 21h (01h, 06h,
 ; 07h, 08h, 0Ah, 0Bh, 0Ch, and 3Fh on the console) are carried out here, as DOS does
@@ -113,6 +120,11 @@ broken          db 0
 requested       db 0
 rx_state        db 0
 rx_scan         db 0
+rx_ascii        db 0
+closed          db 0                ; the program's keys went back: those that come are dropped
+shifts_shown    db 0                ; the shift keys held at 0040:0017 for a key (SHIFT_KEYS bits)
+shifts_tick     dw 0                ; when they were
+key_shifts      times 32 db 0       ; the shift keys of each key in the BIOS buffer, by its slot
 keys_taken      db 0
 sent_taken      db 0
 sent_free       db 0FFh
@@ -564,8 +576,9 @@ send_frame_end:
 
 ; ---------------------------------------------------------------- keys
 
-; Puts the key AX at the tail of the BIOS keyboard buffer, as the BIOS does; dropped
-; when it is full (the driver sends no more than the room it was told of).
+; Puts the key AX at the tail of the BIOS keyboard buffer, as the BIOS does, its shift
+; keys DL beside it; dropped when it is full (the driver sends no more than the room it
+; was told of).
 add_key:
         push bx
         push cx
@@ -583,10 +596,94 @@ add_key:
         je .full
         mov [es:bx], ax
         mov [es:1Ch], cx
+        call slot_of
+        mov [cs:bx + key_shifts], dl
 .full:
         pop es
         pop cx
         pop bx
+        ret
+
+; BX = the slot of key_shifts for the BIOS buffer's word at offset BX (a buffer a
+; program made larger than 32 keys shares slots).
+slot_of:
+        shr bx, 1
+        and bx, 31
+        ret
+
+; BX = the BIOS buffer's offset after BX, wrapped; ES = 40h.
+next_slot:
+        add bx, 2
+        cmp bx, [es:82h]
+        jb .in
+        mov bx, [es:80h]
+.in:
+        ret
+
+; The program takes or looks at the key at the head of the BIOS buffer: the shift keys
+; typed with it are held at 0040:0017h, as they were on the PC's keyboard while it came.
+; Keeps every register and the flags.
+show_shifts:
+        pushf
+        push ax
+        push bx
+        push es
+        mov ax, 40h
+        mov es, ax
+        mov bx, [es:1Ah]
+        cmp bx, [es:1Ch]
+        je .done
+        call slot_of
+        mov al, [cs:bx + key_shifts]
+        call set_shifts
+        mov ax, [es:6Ch]
+        mov [cs:shifts_tick], ax
+.done:
+        pop es
+        pop bx
+        pop ax
+        popf
+        ret
+
+; The shift keys AL held at 0040:0017h (left Shift, Ctrl, Alt) and 0018h (left Ctrl
+; and Alt), in place of those held before for a key; ES = 40h. Keeps AX and BX.
+set_shifts:
+        push ax
+        push bx
+        mov bl, [cs:shifts_shown]
+        mov bh, bl
+        not bl
+        and [es:17h], bl
+        or [es:17h], al
+        shr bh, 2
+        not bh
+        or bh, 0FCh
+        and [es:18h], bh
+        mov [cs:shifts_shown], al
+        shr al, 2
+        and al, 3
+        or [es:18h], al
+        pop bx
+        pop ax
+        ret
+
+; From the timer: the shift keys held for a key are let go a few ticks after it was
+; taken, once no key waits. Uses AX, ES.
+release_shifts:
+        cmp byte [cs:shifts_shown], 0
+        je .done
+        mov ax, 40h
+        mov es, ax
+        mov ax, [es:1Ah]
+        cmp ax, [es:1Ch]
+        jne .done
+        mov ax, [es:6Ch]
+        sub ax, [cs:shifts_tick]
+        cmp ax, 3
+        jb .done
+        xor al, al
+        call set_shifts
+.done:
         ret
 
 ; A byte from the driver.
@@ -598,6 +695,8 @@ rx_byte:
         je .ascii
         cmp ah, 3
         je .options
+        cmp ah, 4
+        je .shifts
         cmp al, MSG_KEY
         je .key
         cmp al, MSG_BREAK
@@ -616,22 +715,37 @@ rx_byte:
         mov byte [cs:rx_state], 2
         ret
 .ascii:
-        mov ah, [cs:rx_scan]
-        call add_key
-        inc byte [cs:keys_taken]
-        mov byte [cs:requested], 0
+        mov [cs:rx_ascii], al
+        mov byte [cs:rx_state], 4
+        ret
+.shifts:
         mov byte [cs:rx_state], 0
+        inc byte [cs:keys_taken]
+        cmp byte [cs:closed], 0
+        jne .done               ; sent after the program's keys went back: the driver has it
+        push dx
+        mov dl, al
+        and dl, SHIFT_KEYS
+        mov ah, [cs:rx_scan]
+        mov al, [cs:rx_ascii]
+        call add_key
+        pop dx
+        mov byte [cs:requested], 0
         ret
 .options:
         mov [cs:options], al
         mov byte [cs:options_seen], 1
+        mov byte [cs:closed], 0  ; a relay begins: its keys are the next reader's
         mov byte [cs:rx_state], 0
         ret
 .break:
         ; the key the BIOS makes of Ctrl-C, and the break, which DOS notices at its
         ; next call or console read
+        push dx
         mov ax, 2E03h
+        mov dl, SHIFT_CTRL
         call add_key
+        pop dx
         mov byte [cs:break_pending], 1
         push es
         mov ax, 40h
@@ -719,6 +833,7 @@ int08:
         save_all
         mov bp, sp
         call break_by_timer
+        call release_shifts
         cmp byte [cs:active], 0
         je .idle
         call frame_update
@@ -913,6 +1028,7 @@ wait_key:
         hlt
         jmp .again
 .take:
+        call show_shifts
         mov ah, [cs:kb_function]
         call_previous old16
         sti
@@ -990,6 +1106,7 @@ int16:
         iret
 .peek:
         call_previous old16
+        call show_shifts        ; keeps the flags
         jnz .peeked
         push bx
         mov bl, WANTS_KEY
@@ -1572,11 +1689,12 @@ next_char:
         ret
 .key:
         push bx
-        mov byte [cs:kb_function], 0
+        mov byte [cs:kb_function], 10h
         mov bx, WANTS_KEY
         call wait_key
         pop bx
         jc .plain               ; Ctrl-Z
+        call grey_as_extended
         test al, al
         jnz .check
         mov [cs:pending_scan], ah
@@ -1587,6 +1705,17 @@ next_char:
         cmp al, 3
         jne .plain
         stc
+        ret
+
+; A key read with INT 16h 10h as DOS's console gives it: a grey key's E0h as 00h (the
+; character E0h, scan code 0, stays).
+grey_as_extended:
+        cmp al, 0E0h
+        jne .done
+        test ah, ah
+        jz .done
+        xor al, al
+.done:
         ret
 
 ; 01h (echoed), 07h and 08h.
@@ -1629,11 +1758,13 @@ direct_input:
         jmp .some
 .look:
         push ax
-        mov ah, 1
+        mov ah, 11h
         call_previous old16
         jz .none
-        xor ah, ah
+        call show_shifts
+        mov ah, 10h
         call_previous old16
+        call grey_as_extended
         test al, al
         jnz .plain
         mov [cs:pending_scan], ah
@@ -1662,7 +1793,7 @@ input_status:
         cmp byte [cs:pending_scan], 0
         jne .ready
         push ax
-        mov ah, 1
+        mov ah, 11h
         call_previous old16
         jnz .key
         push bx
@@ -1678,7 +1809,7 @@ input_status:
         pop ax
         jne .ready
         push ax
-        xor ah, ah
+        mov ah, 10h
         call_previous old16     ; Ctrl-C: taken, and the break
         pop ax
         call ctrl_c
@@ -1722,17 +1853,16 @@ read_line:
         xor bx, bx
 .key:
         push bx
-        mov byte [cs:kb_function], 0
+        mov byte [cs:kb_function], 10h
         mov bx, WANTS_LINE
         call wait_key
         pop bx
         jc .end_of_input
         cmp al, 3
         je .ctrl_c
+        call grey_as_extended
         cmp al, 0
         je .key                 ; extended keys edit DOS's template: not kept
-        cmp al, 0E0h
-        je .key
         cmp al, 8
         je .backspace
         cmp al, 13
@@ -1809,7 +1939,7 @@ console_read:
         mov cx, 180h            ; 128 bytes; nothing at the end of the input
         cmp byte [cs:end_of_input], 0
         je .read
-        mov ah, 1
+        mov ah, 11h
         call_previous old16
         jnz .read
         pop cx
@@ -2133,6 +2263,7 @@ last_frame_and_end:
         pop bx
         mov byte [cs:active], 0
         mov byte [cs:break_pending], 0
+        call send_keys_left
         call ring_room
         cmp ax, 8
         jb .done
@@ -2151,6 +2282,72 @@ last_frame_and_end:
         call put
         pop bx
 .done:
+        ret
+
+; The keys the program left in the BIOS buffer (at most MOST_KEYS_LEFT) go to the
+; driver and out of the buffer, for whichever reader comes next; keys that come after
+; are dropped until the driver's next options, since the driver gives them to that
+; reader too. With no room for them in the ring, they stay, for the next program.
+; Interrupts off. Keeps BX, CX, DX, DI and ES.
+send_keys_left:
+        push bx
+        push cx
+        push dx
+        push si
+        push es
+        mov ax, 40h
+        mov es, ax
+        mov bx, [es:1Ah]
+        xor cx, cx
+.count:
+        cmp bx, [es:1Ch]
+        je .counted
+        cmp cx, MOST_KEYS_LEFT
+        je .counted
+        inc cx
+        call next_slot
+        jmp .count
+.counted:
+        mov dx, cx
+        add dx, cx
+        add dx, cx              ; DX = 3 bytes a key
+        call ring_room
+        sub ax, dx
+        jc .done
+        cmp ax, 3 + 8           ; the head, and the end after it
+        jb .done
+        mov al, MSG_KEYS_LEFT
+        call put
+        mov al, [cs:keys_taken]
+        call put
+        mov al, dl
+        call put
+        mov si, [es:1Ah]
+.key:
+        jcxz .taken
+        mov ax, [es:si]
+        xchg al, ah
+        call put                ; the scan code
+        mov al, ah
+        call put                ; the ASCII
+        mov bx, si
+        call slot_of
+        mov al, [cs:bx + key_shifts]
+        call put
+        mov bx, si
+        call next_slot
+        mov si, bx
+        dec cx
+        jmp .key
+.taken:
+        mov [es:1Ah], si
+        mov byte [cs:closed], 1
+.done:
+        pop es
+        pop si
+        pop dx
+        pop cx
+        pop bx
         ret
 
 ; Moves the ring's bytes to ES:DI (advanced), emptying the ring, and adds their count

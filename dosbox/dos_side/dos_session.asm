@@ -25,7 +25,25 @@
 ; (KEY_QUESTION_FILE), which answers from the driver's standard input, taking no more
 ; of it than the read needs (KEY_ANSWER_FILE, deleted once read). At the end of the
 ; input the answer to a character read is Ctrl-Z and to a line read nothing, DOS's end
-; of file.
+; of file. A program that keeps reading keys after that (one waiting for a particular
+; key would spin on the Ctrl-Z for ever) the bridge ends: beside such an answer it puts
+; KEY_END_FILE, and the server then ends the program with the exit code
+; INPUT_END_EXIT_CODE, a normal end.
+;
+; Output live. DOSBox keeps what a program writes to a file in its own buffer until the
+; program ends or the buffer fills, so a captured program's line would reach the bridge
+; only at its end. With FLAG_CAPTURED the INT 21h hook moves the file pointer of
+; standard output or errors by nothing (AH=42h AL=01h) after each of the program's
+; writes to them (AH=02h, 06h with DL other than FFh, 09h, and 40h on handle 1 or 2):
+; DOSBox writes its buffer out on a move. Its commit (AH=68h) does not, here.
+;
+; Speed. Just before each program starts, the server enters protected mode for a moment
+; (on a 386, when not in virtual 8086 mode): DOSBox, configured with `cycles=auto`
+; (session_protocol.cpp), then runs the program as fast as the host can while keeping
+; the DOS clock real time, and goes back to its fixed count for real mode when the
+; program ends (DOS's end of a program puts back what protected mode chose). The fixed
+; count keeps the session's own short steps at a known speed: `cycles=max`
+; alone would start each session slow and learn its speed again after every pause.
 ;
 ; Between requests the server polls: at full speed for a second after a program ended
 ; (the driver's next program is usually at hand), then once a timer tick, halting in
@@ -244,7 +262,13 @@ parse_names:
         mov [block_tail + 2], cs
         mov [block_fcb1 + 2], cs
         mov [block_fcb2 + 2], cs
-        test byte [request + REQUEST_FLAGS_AT], FLAG_HOST_KEYBOARD
+        mov al, [request + REQUEST_FLAGS_AT]
+        and al, FLAG_CAPTURED
+        mov [flush_output], al
+        mov al, [request + REQUEST_FLAGS_AT]
+        and al, FLAG_HOST_KEYBOARD
+        mov [keyboard_from_host], al
+        or al, [flush_output]
         jz start_program
         mov ax, 3521h
         int 21h
@@ -275,6 +299,7 @@ start_program:
         mov cx, LINK_BEGIN_CLEARS | LINK_BEGIN_OPTIONS_IN_CH ; CH = 0, the options: the terminal is keyboard and screen
         int 2Fh
 linked:
+        call full_speed
         mov [saved_sp], sp
         mov dx, program
         mov bx, block
@@ -299,6 +324,39 @@ start_failed:
         call console_end
         pop ax
         jmp failed
+
+; Protected mode for a moment, for DOSBox's speed (see the top). Only on a 386 (flags
+; bits 12-14 that can be set in real mode) and only from real mode: under a manager of
+; expanded memory DOS runs in virtual 8086 mode, where this would fault.
+full_speed:
+        pushf
+        pop ax
+        mov bx, ax
+        and ax, 0FFFh
+        or ax, 7000h
+        push ax
+        popf
+        pushf
+        pop ax
+        push bx
+        popf
+        and ax, 0F000h
+        cmp ax, 7000h
+        jne .done
+        cpu 386
+        smsw ax
+        test al, 1
+        jnz .done
+        cli
+        mov eax, cr0
+        or al, 1
+        mov cr0, eax
+        and al, 0FEh
+        mov cr0, eax
+        sti
+        cpu 8086
+.done:
+        ret
 
 ; The console link is told the program ended (exit word AX). What it has not yet sent
 ; of the program's screen, its last frame and its end, it hands over instead of sending
@@ -443,8 +501,24 @@ unhooked:
         call_previous old_int21
 %endmacro
 
-; The INT 21h hook: the keyboard reads go to the host, everything else to DOS.
+; The INT 21h hook: the writes to standard output and errors are written out, the
+; keyboard reads go to the host, everything else to DOS.
 keyboard_hook:
+        cmp byte [cs:flush_output], 0
+        je .keys
+        cmp ah, 40h
+        je hook_write_handle
+        cmp ah, 02h
+        je hook_console_out
+        cmp ah, 09h
+        je hook_console_out
+        cmp ah, 06h
+        jne .keys
+        cmp dl, 0FFh
+        jne hook_console_out
+.keys:
+        cmp byte [cs:keyboard_from_host], 0
+        je hook_chain
         cmp ah, 3Fh
         je hook_read_handle
         cmp ah, 0Ch
@@ -465,6 +539,47 @@ keyboard_hook:
         je hook_status
 hook_chain:
         jmp far [cs:old_int21]
+
+; AH=40h: a write; on handle 1 or 2 written out after.
+hook_write_handle:
+        cmp bx, 1
+        jb hook_chain
+        cmp bx, 2
+        ja hook_chain
+        push bx
+        jmp hook_flush_after
+; AH=02h, 06h, 09h: DOS writes them to standard output.
+hook_console_out:
+        push bx
+        mov bx, 1
+; The write, then handle BX's buffer written out; the caller's BX is on the stack. The caller's
+; flags are kept but for the write's carry, its interrupt flag above all.
+hook_flush_after:
+        push bp
+        mov bp, sp
+        push bx
+        mov bx, [bp + 2]
+        call_previous old_int21
+        pop bx
+        jc .failed
+        push ax
+        push cx
+        push dx
+        mov ax, 4201h           ; a move by nothing
+        xor cx, cx
+        xor dx, dx
+        call_previous old_int21
+        pop dx
+        pop cx
+        pop ax
+        and word [bp + 8], 0FFFEh
+        jmp .back
+.failed:
+        or word [bp + 8], 1
+.back:
+        pop bp
+        pop bx
+        iret
 
 ; AH=0Ch: nothing is buffered here; then the function in AL.
 hook_flush_then:
@@ -528,6 +643,8 @@ hook_direct:
 
 ; The INT 16h hook: a program that reads the BIOS keyboard reads the host's too.
 bios_keyboard_hook:
+        cmp byte [cs:keyboard_from_host], 0
+        je .chain
         cmp ah, 00h
         je .read
         cmp ah, 10h
@@ -536,6 +653,7 @@ bios_keyboard_hook:
         je .peek
         cmp ah, 11h
         je .peek
+.chain:
         jmp far [cs:old_int16]
 .read:
         call host_character
@@ -699,7 +817,17 @@ ask_host:
         mov ah, 41h
         dos
         pop cx
+        jcxz .at_end
         ret
+; The end of the input: unless the bridge has ended the program (KEY_END_FILE beside
+; the answer), the caller answers DOS's end of file.
+.at_end:
+        mov dx, key_end_name
+        mov ah, 41h
+        dos
+        jc .no_answer
+        mov ax, 4C00h + INPUT_END_EXIT_CODE
+        dos
 .no_answer:
         xor cx, cx
         ret
@@ -710,11 +838,14 @@ quick_looks     dw 0
 old_int21       dd 0
 old_int16       dd 0
 hooked          db 0
+flush_output   db 0
+keyboard_from_host db 0
 key_since       dw 0
 key_question    db 0, 0, 0
 key_new_name    db KEY_QUESTION_NEW, 0
 key_question_name db KEY_QUESTION_FILE, 0
 key_answer_name db KEY_ANSWER_FILE, 0
+key_end_name    db KEY_END_FILE, 0
 key_answer      times 128 db 0
 
 request_name    db REQUEST_FILE, 0

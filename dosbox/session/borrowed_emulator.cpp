@@ -21,7 +21,7 @@ std::optional<SessionRecord> parse_session(const std::string& state) {
   if (line_end == std::string::npos) return std::nullopt;
   SessionRecord record;
   for (const char c : state.substr(0, line_end)) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9' || record.pid > 100000000) return std::nullopt;
     record.pid = record.pid * 10 + (c - '0');
   }
   record.working_directory = state.substr(line_end + 1);
@@ -33,17 +33,33 @@ std::optional<SessionRecord> parse_session(const std::string& state) {
 }  // namespace
 
 std::unique_ptr<BorrowedEmulator> BorrowedEmulator::take(const std::string& offered_folder, const fs::path& here) {
-  const fs::path folder = offered_folder;
-  if (!folder.is_absolute()) return nullptr;
+  const fs::path named = offered_folder;
+  const int held = open_own_private_folder(named);
+  if (held < 0) return nullptr;
+  const fs::path folder = path_through(held, named);
   const std::optional<SessionRecord> record = parse_session(read_small_file(folder / "session", 8192));
-  if (!record) return nullptr;
   std::error_code error;
-  if (!process_runs(record->pid) || !fs::equivalent(record->working_directory, here, error)) return nullptr;
-  return std::unique_ptr<BorrowedEmulator>(new BorrowedEmulator(folder, record->working_directory, record->pid));
+  std::unique_ptr<SessionEmulatorProcess> process;
+  if (record && fs::equivalent(record->working_directory, here, error))
+    process = SessionEmulatorProcess::find(record->pid, named);
+  if (!process) {
+    close_folder(held);
+    return nullptr;
+  }
+  return std::unique_ptr<BorrowedEmulator>(
+      new BorrowedEmulator(held, named, record->working_directory, std::move(process)));
 }
 
-bool BorrowedEmulator::has_ended() { return !process_runs(pid_); }
+BorrowedEmulator::BorrowedEmulator(int folder, const fs::path& named, fs::path working_directory,
+                                   std::unique_ptr<SessionEmulatorProcess> process)
+    : Emulator(path_through(folder, named), std::move(working_directory)),
+      held_{folder},
+      process_(std::move(process)) {}
 
-void BorrowedEmulator::kill() { kill_at_once(pid_); }
+BorrowedEmulator::HeldFolder::~HeldFolder() { close_folder(descriptor); }
+
+bool BorrowedEmulator::has_ended() { return process_->has_ended(); }
+
+void BorrowedEmulator::kill() { process_->kill(); }
 
 }  // namespace dosbox

@@ -2,8 +2,11 @@
 
 #include "dosbox/session/private_folder.h"
 #include "dosbox/session/session_files.h"
+#include "process/console_signals.h"
 
 namespace dosbox {
+
+void Emulator::interrupt() { process::pass_on_interrupt(pid(), leads_process_group()); }
 
 unsigned char Emulator::next_request_number() {
   const std::string kept = read_small_file(folder_ / "number", 1);

@@ -28,6 +28,11 @@ class Emulator : public RunningEmulator {
   unsigned char next_request_number();
 
   virtual pid_t pid() const = 0;
+  // True when it leads a process group of its own, which goes with it: signals for it go
+  // to the whole group (a wrapper script's emulator included).
+  virtual bool leads_process_group() const { return false; }
+  // The Ctrl-C passed on (program_run.h), to the whole group when it leads one.
+  void interrupt() override;
   // True while it runs; an emulator of this process's found ended is collected.
   virtual bool runs() = 0;
   // Its exit word once it has ended (as spawn_and_wait gives it), collected; -1 when it

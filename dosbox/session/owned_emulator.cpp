@@ -1,5 +1,6 @@
 #include "dosbox/session/owned_emulator.h"
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -51,9 +52,13 @@ std::vector<std::string> emulator_arguments(const EmulatorSettings& settings, co
     argv.push_back(settings.user_configuration);
   }
   // After the user's own [autoexec]; the batch file ends the emulator, and the last exit
-  // does when the batch file could not be reached.
-  for (const std::string& command : {"mount c " + (root / "c").string(), "mount y " + (root / "y").string(),
-                                     std::string("call y:\\run.bat"), std::string("exit")}) {
+  // does when the batch file could not be reached. Whatever that [autoexec] mounted as
+  // C: or Y: in a way the check of the user's configuration did not see (a copy of
+  // MOUNT.COM under another name, a variable set under a condition) is unmounted first,
+  // so that the drives are the bridge's whatever it did (D: is, in the start batch).
+  for (const std::string& command :
+       {std::string("mount -u c >NUL"), "mount c " + (root / "c").string(), std::string("mount -u y >NUL"),
+        "mount y " + (root / "y").string(), std::string("call y:\\run.bat"), std::string("exit")}) {
     argv.emplace_back("-c");
     argv.push_back(command);
   }
@@ -66,12 +71,19 @@ std::unique_ptr<OwnedEmulator> OwnedEmulator::start(const EmulatorSettings& sett
                                                     Clock& clock, std::string& why) {
   const fs::path base = private_folder_base(settings.temporary_folder, working_directory);
   remove_abandoned_folders(base);
-  auto folder = std::make_unique<PrivateFolder>(base);
-  if (folder->path().empty()) {
-    why = "no private folder in " + base.string() + ": " + std::strerror(errno);
-    return nullptr;
+  std::unique_ptr<OwnedEmulator> emulator;
+  {
+    // A SIGTERM or SIGHUP from the folder's making on takes it with this process: held
+    // back until the folder is on the termination list.
+    const process::TerminationSignalsHeld held;
+    auto folder = std::make_unique<PrivateFolder>(base);
+    if (folder->path().empty()) {
+      why = "no private folder in " + base.string() + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    emulator.reset(new OwnedEmulator(std::move(folder), working_directory, clock));
+    emulator->ends_with_this_process_.emplace(0, emulator->folder().string());
   }
-  std::unique_ptr<OwnedEmulator> emulator(new OwnedEmulator(std::move(folder), working_directory, clock));
   if (!emulator->lay_out(settings, why) || !emulator->launch(settings, why)) return nullptr;
   return emulator;
 }
@@ -91,7 +103,7 @@ bool OwnedEmulator::lay_out(const EmulatorSettings& settings, std::string& why) 
   // In a terminal, the programs' screens and keyboards are the terminal's: the emulator
   // connects its first serial port to a listener of ours on the loopback address, and
   // the console link inside drives it.
-  if (!settings.window && standard_streams_are_terminals()) console_ = ConsoleChannel::listen();
+  if (!settings.window && standard_streams_are_terminals()) console_ = ConsoleChannel::open_for(settings.user_configuration);
   const std::string serial1 = console_ ? console_serial_line(console_->port()).substr(std::string("serial1=").size()) : "";
   if (console_ && !write_whole_file(root / "y" / session_wire::kConsoleProgram, image(kDosConsoleImage, sizeof kDosConsoleImage)))
     console_.reset();
@@ -123,20 +135,26 @@ bool OwnedEmulator::launch(const EmulatorSettings& settings, std::string& why) {
     command.error_fd = streams.messages();
     command.environment = &environment;
     command.dies_with_parent = true;
+    // KORVANEL_DOSBOX may be a script that starts the emulator without exec: all it
+    // starts is in the group, and ends with it.
+    command.own_process_group = true;
     // Whatever the emulator leaves in its own folder (a core dump) stays in the private one.
     command.working_directory = (root / "home").string();
+    // A SIGTERM or SIGHUP at any moment from the start on (at a prompt too, or while
+    // the emulator connects the console link) takes the emulator and the folder with it:
+    // held back until the emulator is on the termination list.
+    const process::TerminationSignalsHeld held;
     child_ = process::Child::start(command);
     if (!child_) {
       why = "DOSBox (" + *settings.emulator + ") cannot be started: " + std::strerror(errno);
       return false;
     }
+    ends_with_this_process_ = process::EndsWithThisProcess(child_->pid(), root.string(), child_->leads_process_group());
   }
-  if (console_ && !console_->accept(kConsoleConnectWait, child_->pid())) console_.reset();
+  if (console_ && !console_->accept_or_say(kConsoleConnectWait, child_->pid(), [this] { return child_->has_ended(); }))
+    console_.reset();
   // For whoever borrows the session (borrowed_emulator.h).
   write_whole_file(root / "session", std::to_string(child_->pid()) + "\n" + working_directory().string() + "\n");
-  // A SIGTERM or SIGHUP at any moment (at a prompt too) takes the emulator and the
-  // folder with it.
-  ends_with_this_process_.emplace(child_->pid(), root.string());
   return true;
 }
 
@@ -155,30 +173,37 @@ void OwnedEmulator::quit() {
   if (const auto bytes = request_bytes(request)) mailbox().put(session_wire::kRequestFile, *bytes);
   const auto deadline = clock_.now() + kQuitGrace;
   while (runs() && clock_.now() < deadline) clock_.sleep_for(kRunPoll);
-  if (runs()) child_->kill();
-  child_.reset();
+  if (runs()) {
+    child_->signal(SIGKILL);
+    collect();
+  }
 }
 
-void OwnedEmulator::kill() { kill_at_once(pid()); }
+void OwnedEmulator::kill() {
+  if (child_) child_->signal(SIGKILL);
+}
 
 bool OwnedEmulator::runs() {
-  if (child_ && child_->has_ended()) {
-    child_->finish();
-    child_.reset();
-  }
+  if (child_ && child_->has_ended()) collect();
   return child_.has_value();
 }
 
-int OwnedEmulator::finish() {
-  if (!child_) return -1;
+int OwnedEmulator::finish() { return child_ ? collect() : -1; }
+
+void OwnedEmulator::end_at_once() {
+  if (!child_) return;
+  child_->signal(SIGKILL);
+  collect();
+}
+
+// The emulator, ended, is taken off the termination list before it is collected: its
+// number (and its group's) is free for another process once it is, and a SIGTERM then
+// must not kill that one. The private folder stays on the list.
+int OwnedEmulator::collect() {
+  ends_with_this_process_ = process::EndsWithThisProcess(0, folder().string());
   const int status = child_->finish();
   child_.reset();
   return status;
-}
-
-void OwnedEmulator::end_at_once() {
-  if (child_) child_->kill();
-  child_.reset();
 }
 
 }  // namespace dosbox

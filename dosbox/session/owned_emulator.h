@@ -31,6 +31,7 @@ class OwnedEmulator final : public Emulator {
   ~OwnedEmulator() override;
 
   pid_t pid() const override { return child_ ? child_->pid() : 0; }
+  bool leads_process_group() const override { return child_ && child_->leads_process_group(); }
   bool has_ended() override { return !child_ || child_->has_ended(); }
   // Not collected here: the run that kills it sees it end, and finish() how.
   void kill() override;
@@ -48,13 +49,15 @@ class OwnedEmulator final : public Emulator {
   bool lay_out(const EmulatorSettings& settings, std::string& why);
   bool launch(const EmulatorSettings& settings, std::string& why);
   void quit();
+  int collect();
 
   std::unique_ptr<PrivateFolder> folder_;
   Clock& clock_;
   // The console link to the user's terminal, when the session has one.
   std::optional<ConsoleChannel> console_;
   std::optional<process::Child> child_;
-  // The emulator and the private folder, ended with this process by SIGTERM or SIGHUP.
+  // The private folder from its making on, and the emulator once started: ended with
+  // this process by SIGTERM or SIGHUP.
   std::optional<process::EndsWithThisProcess> ends_with_this_process_;
 };
 

@@ -33,22 +33,41 @@ constexpr const char* kOwnFolders[] = {"y", "d", "copies", "home/capture", "home
 
 }  // namespace
 
-PrivateFolder::PrivateFolder(const fs::path& base)
-    : path_(os::make_unique_folder((base / (std::string(kPrefix) + std::to_string(os::this_process()) + "-"))
-                                           .string())) {}
+PrivateFolder::PrivateFolder(const fs::path& base) {
+  std::error_code error;
+  const std::string stem = (base / (std::string(kPrefix) + std::to_string(os::this_process()) + "-")).string();
+  // A cleaner that found the new folder before its lock was taken may have removed it:
+  // then another is made.
+  for (int attempt = 0; attempt < 3 && lock_ < 0; ++attempt) {
+    path_ = os::make_unique_folder(stem);
+    if (path_.empty()) return;
+    lock_ = os::lock_folder(path_);
+  }
+  if (lock_ < 0) {
+    const int why = errno;
+    fs::remove_all(path_, error);
+    path_.clear();
+    errno = why;
+  }
+}
 
 PrivateFolder::~PrivateFolder() {
   if (path_.empty()) return;
   std::error_code error;
-  // Links in it (drive C:) are removed, never what they lead to.
+  // Links in it (drive C:) are removed, never what they lead to. The lock goes last,
+  // so that no cleaner finds the folder half removed and unlocked.
   fs::remove_all(path_, error);
-  if (!error) return;
+  if (!error) {
+    os::unlock_folder(lock_);
+    return;
+  }
   // Reading a folder takes a file descriptor, which a process at its limit has not
   // got: what the bridge itself puts there is removed by name.
   for (const std::string& name : named_) os::remove_file(path_ / name);
   for (const std::string& name : own_files()) os::remove_file(path_ / name);
   for (const char* name : kOwnFolders) os::remove_empty_folder(path_ / name);
   os::remove_empty_folder(path_);
+  os::unlock_folder(lock_);
 }
 
 void PrivateFolder::note_file(const std::string& relative_name) { named_.push_back(relative_name); }
@@ -72,9 +91,15 @@ void remove_abandoned_folders(const fs::path& base) {
     const pid_t owner = owner_of(entry->path().filename().string());
     if (owner <= 0 || owner == os::this_process()) continue;
     if (!os::is_own_folder(entry->path())) continue;
-    if (os::process_exists(owner)) continue;  // its driver still runs
+    // A process of that number here keeps the folder too: a driver from before the
+    // folders were locked holds none.
+    if (os::process_exists(owner)) continue;
+    // Its driver's lock decides: the number in the name may be another namespace's.
+    const int lock = os::lock_folder(entry->path());
+    if (lock < 0) continue;  // its driver still runs
     std::error_code ignored;
     fs::remove_all(entry->path(), ignored);
+    os::unlock_folder(lock);
   }
 }
 
@@ -85,8 +110,11 @@ bool PrivateFolder::link(const std::string& relative_name, const fs::path& targe
 std::string disk_state(const fs::path& folder) {
   std::error_code error;
   const fs::space_info space = fs::space(folder, error);
-  if (!error && space.available < (1 << 16)) return " (no room left in " + folder.parent_path().string() + ")";
-  return "";
+  if (error || space.available >= (1 << 16)) return "";
+  // A borrowed session's folder is reached through its descriptor (session_files.h's
+  // path_through): the message names where it stands.
+  const fs::path named = fs::is_symlink(folder, error) ? fs::read_symlink(folder, error) : folder;
+  return " (no room left in " + named.parent_path().string() + ")";
 }
 
 }  // namespace dosbox

@@ -2,8 +2,10 @@
 // directory (its configuration, the session server, the copies of the programs it runs
 // from other folders, the captured output, its messages, a home folder for it), never
 // in the working directory, removed with everything in it at the end. Its name holds
-// the driver's process number, so that a folder whose driver was killed outright is
-// recognised and removed by the next run.
+// the driver's process number, for whoever looks at it; the driver holds the folder's
+// lock for its whole life (private_folder_system.h), so that a folder whose driver was
+// killed outright is recognised by any later run, in whatever PID namespace either runs,
+// and removed.
 #pragma once
 
 #include <sys/types.h>
@@ -17,7 +19,9 @@ namespace dosbox {
 
 class PrivateFolder {
  public:
-  // Made under `base`; path() is empty when it could not be made (errno tells why).
+  // Made under `base` (private_folder_base: a path with no link on the way, so that
+  // the folder can be offered); path() is empty when it could not be made (errno tells
+  // why).
   explicit PrivateFolder(const std::filesystem::path& base);
   ~PrivateFolder();
   PrivateFolder(const PrivateFolder&) = delete;
@@ -33,13 +37,15 @@ class PrivateFolder {
 
  private:
   std::filesystem::path path_;
+  int lock_ = -1;
   std::vector<std::string> named_;
 };
 
 // The process number a private folder's name holds; 0 for a name that is not one.
 pid_t owner_of(std::string_view folder_name);
 
-// Removes the private folders under `base` whose driver has ended (this user's only).
+// Removes the private folders under `base` whose driver has ended (this user's only):
+// those whose lock it can take.
 void remove_abandoned_folders(const std::filesystem::path& base);
 
 // What a message says of the disk `folder` (a private folder) is on: " (no room left in

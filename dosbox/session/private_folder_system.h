@@ -18,6 +18,14 @@ std::filesystem::path make_unique_folder(const std::string& stem);
 // True when `folder` is a folder (not a link to one) of this user's.
 bool is_own_folder(const std::filesystem::path& folder);
 
+// The folder `folder` (not a link to one) locked for as long as the descriptor returned
+// stays open: -1 (errno set) when another process holds its lock, or it is gone. The
+// lock is the file system's, not the process number's, so it holds in every PID
+// namespace that shares the folder; the system drops it when its holder ends, however
+// that ends. Never passed to the programs this process starts.
+int lock_folder(const std::filesystem::path& folder);
+void unlock_folder(int lock);
+
 // True while process `pid` exists (running, or ended and not yet collected).
 bool process_exists(pid_t pid);
 

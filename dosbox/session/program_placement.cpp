@@ -1,5 +1,6 @@
 #include "dosbox/session/program_placement.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "dosbox/session/private_folder.h"
@@ -44,9 +45,12 @@ std::optional<std::string> place_program(const fs::path& program, Emulator& emul
   const std::string source = program.string() + "\n" + std::to_string(changed.time_since_epoch().count()) + "\n";
   if (read_small_file(record, 8192) == source && fs::exists(copy, error)) return "D:\\" + dos_name;
   fs::create_directory(root / "copies", error);
-  fs::copy_file(program, copy, fs::copy_options::overwrite_existing, error);
-  if (error || !write_whole_file(record, source)) {
-    why = "it cannot be copied into the private folder" + (error ? ": " + error.message() : std::string()) +
+  errno = 0;
+  // Made anew, never written through what stands there: a session's folder holds only
+  // the bridge's own files, whoever borrows it.
+  if (!copy_into_private_folder(program, copy) || !write_whole_file(record, source)) {
+    const std::error_code cause(errno, std::generic_category());
+    why = "it cannot be copied into the private folder" + (errno != 0 ? ": " + cause.message() : std::string()) +
           disk_state(root);
     return std::nullopt;
   }

@@ -6,10 +6,15 @@
 //
 // The run ends with the answer; or when the emulator has ended first; or, on a full
 // disk, when the answer's file stays short: the emulator made it but could not fill it,
-// and the server, told nothing of that, goes on waiting. A Ctrl-C is the emulator's
-// (it is in the same process group): one that ends neither the program nor the
-// emulator within a few seconds, or a second Ctrl-C, kills the emulator, since a DOS
-// program may wait where DOSBox does not look.
+// and the server, told nothing of that, goes on waiting. A Ctrl-C is passed on to the
+// emulator (in a process group of its own, it does not get the terminal's): one that ends
+// neither the program nor the emulator within a few seconds, or a second Ctrl-C, kills
+// the emulator, since a DOS program may wait where DOSBox does not look. So does a
+// SIGTERM or SIGHUP passed on to it that it has not ended by within a few seconds:
+// DOSBox 0.74 caught by one in the first fifth of a second of its start takes no notice
+// of it (or hangs on a lock of its own), and whoever sent it (a service manager,
+// `timeout`) must see the driver end. A program that keeps reading keys after the end
+// of its input is ended (HostKeyboard), and a line on streams.err says so.
 #pragma once
 
 #include <chrono>
@@ -33,6 +38,8 @@ class RunningEmulator {
   virtual bool has_ended() = 0;
   // Ends it at once; has_ended() then says when it has.
   virtual void kill() = 0;
+  // Passes a Ctrl-C on to it.
+  virtual void interrupt() = 0;
 };
 
 // How a run ended.
@@ -50,6 +57,7 @@ struct RunEnd {
 // The waits of a run.
 inline constexpr std::chrono::milliseconds kRunPoll{1};  // a program takes a few milliseconds
 inline constexpr std::chrono::seconds kInterruptGrace{3};  // after a Ctrl-C, to end by itself
+inline constexpr std::chrono::seconds kSignalGrace{3};  // after SIGTERM or SIGHUP, to end by itself
 inline constexpr std::chrono::seconds kShortAnswerWait{1};  // a short answer, on a full disk
 
 class ProgramRun {
@@ -64,22 +72,29 @@ class ProgramRun {
   // streams.err, and its keyboard is `keyboard`.
   ProgramRun(Sides sides, const Request& request, const process::CommandStreams& streams, KeyboardInput& keyboard);
 
-  // Waits until the run ends; `interrupts` tells the Ctrl-Cs since the program started.
-  RunEnd wait(const std::function<int()>& interrupts);
+  // Waits until the run ends; `interrupts` tells the Ctrl-Cs since the program started,
+  // `signalled` whether a SIGTERM or SIGHUP was passed on to the emulator.
+  RunEnd wait(const std::function<int()>& interrupts, const std::function<bool()>& signalled);
   // Copies out the rest of the captured output, once the run has ended.
   void finish_output();
 
  private:
   bool answer_lost(const std::string& record);
   void heed_interrupts(int count);
+  void heed_signal(bool signalled);
+  void tell_if_ended_at_input_end();
 
   Sides sides_;
   const Request& request_;
   GrowingFile output_;
   GrowingFile errors_;
   HostKeyboard keyboard_;
+  std::FILE* err_;
+  bool told_ended_ = false;
   std::optional<Clock::time_point> short_answer_since_;
   std::optional<Clock::time_point> interrupted_at_;
+  int interrupts_passed_on_ = 0;
+  std::optional<Clock::time_point> signalled_at_;
 };
 
 }  // namespace dosbox

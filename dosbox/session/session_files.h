@@ -22,6 +22,26 @@ namespace dosbox {
 // the programs in the emulator can make files in the folders the bridge reads.
 std::string read_small_file(const std::filesystem::path& file, std::size_t limit);
 
+// The folder `folder` opened (close-on-exec) when it may be taken for a private folder
+// of this user's session: an absolute path of plain names (no "." or ".."), no
+// symbolic link anywhere on the way, every folder on the way one that no other user may
+// replace entries in (its owner this user or the system's, and writable by others only
+// with the sticky bit, as /tmp is), and the folder itself this user's with mode 0700.
+// So no other user can have made it, nor put anything in it. -1 when it may not.
+int open_own_private_folder(const std::filesystem::path& folder);
+void close_folder(int folder);
+
+// A path that leads to the folder open as `folder` itself, whatever comes to stand under
+// its name later (the folder removed, and another made there): what is opened through it
+// is in that folder or nowhere. Where the system has no such path, `named`, the name it
+// was opened by.
+std::filesystem::path path_through(int folder, const std::filesystem::path& named);
+
+// Copies the file `from` (a link followed: the program search found it so) to `to`, a
+// name in a private folder, made anew: whatever stands under `to` is replaced, never
+// written through. False when it cannot be copied whole.
+bool copy_into_private_folder(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // What one read of `file` gives, at most `count` bytes (a link followed: the program
 // search found it so); empty when it cannot be read.
 std::string first_bytes_of(const std::filesystem::path& file, std::size_t count);

@@ -62,6 +62,89 @@ std::string read_small_file(const fs::path& file, std::size_t limit) {
   return bytes;
 }
 
+int open_own_private_folder(const fs::path& folder) {
+  if (!folder.is_absolute()) return -1;
+#ifdef O_PATH
+  constexpr int kFolderOnly = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;  // needs no read permission
+#else
+  constexpr int kFolderOnly = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+  int at = ::open("/", kFolderOnly);
+  bool safe = at >= 0;
+  struct stat info {};
+  for (const fs::path& part : folder.relative_path()) {
+    if (!safe) break;
+    // The folder `at` holds the next name: nobody else may put another there.
+    safe = ::fstat(at, &info) == 0 && (info.st_uid == 0 || info.st_uid == ::geteuid()) &&
+           ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0);
+    if (!safe || part.empty() || part == "." || part == "..") {
+      safe = safe && part.empty();  // a trailing separator names the same folder
+      continue;
+    }
+    const int next = ::openat(at, part.c_str(), kFolderOnly);  // a link: ELOOP or ENOTDIR
+    ::close(at);
+    at = next;
+    safe = at >= 0;
+  }
+  safe = safe && ::fstat(at, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 07777) == 0700;
+  if (safe) return at;
+  if (at >= 0) ::close(at);
+  return -1;
+}
+
+void close_folder(int folder) {
+  if (folder >= 0) ::close(folder);
+}
+
+fs::path path_through(int folder, const fs::path& named) {
+#ifdef __linux__
+  (void)named;
+  // The process's own link to what the descriptor holds, followed by the kernel to
+  // that very folder.
+  return "/proc/self/fd/" + std::to_string(folder);
+#else
+  (void)folder;
+  return named;
+#endif
+}
+
+bool copy_into_private_folder(const fs::path& from, const fs::path& to) {
+  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat info {};
+  if (source < 0) return false;
+  if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(source);
+    return false;
+  }
+  // Made anew under a name of its own, then renamed over `to`: a rename replaces a link
+  // that stands there, where a write would follow it.
+  const fs::path staged = to.string() + ".copying";
+  ::unlink(staged.c_str());
+  const int copy = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool copied = copy >= 0;
+  char buffer[65536];
+  while (copied) {
+    const ssize_t got = ::read(source, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      copied = got == 0;
+      break;
+    }
+    for (ssize_t written = 0; copied && written < got;) {
+      const ssize_t put = ::write(copy, buffer + written, static_cast<std::size_t>(got - written));
+      if (put < 0 && errno == EINTR) continue;
+      copied = put > 0;
+      if (copied) written += put;
+    }
+  }
+  ::close(source);
+  if (copy >= 0) copied = ::close(copy) == 0 && copied;
+  copied = copied && ::rename(staged.c_str(), to.c_str()) == 0;
+  if (!copied) ::unlink(staged.c_str());
+  return copied;
+}
+
 std::string first_bytes_of(const fs::path& file, std::size_t count) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return "";
@@ -115,7 +198,7 @@ std::vector<std::string> this_process_environment() {
 QuietChildStreams::QuietChildStreams(const fs::path& log) {
   input_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (input_ < 0) error_ = errno;
-  messages_ = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  messages_ = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (messages_ < 0) error_ = errno;
 }
 

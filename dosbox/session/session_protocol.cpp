@@ -50,13 +50,23 @@ std::optional<Answer> parse_answer(std::string_view record, const Request& reque
   return std::nullopt;
 }
 
+// The emulator's speed: the dynamic core (the normal one emulates at a third of its
+// speed); real mode at a fixed count this machine keeps up with (about 330,000 to
+// 390,000 instructions a millisecond here), so that the session's own short steps (the
+// server's looks, a rescan) keep the DOS clock in real time; protected mode at the most
+// the host can do. The server enters protected mode for a moment before each program
+// (dos_session.asm), so that every program runs at full speed, DOSBox finding the most
+// it can do from the fixed count instead of from the slow start of `cycles=max`. 105%:
+// DOSBox leaves a tenth of the host's time to drawing and sound otherwise, of which a
+// headless session has none (the most it allows; long computations 3 to 5% faster).
 std::string configuration(std::string_view captures, std::string_view serial1) {
   return "[sdl]\n"
          "fullscreen=false\n"
          "[dosbox]\n"
          "captures=" + std::string(captures) + "\n"
          "[cpu]\n"
-         "cycles=fixed 60000\n"
+         "core=dynamic\n"
+         "cycles=auto 300000 105%\n"
          "[mixer]\n"
          "nosound=true\n"
          "[midi]\n"
@@ -85,8 +95,8 @@ std::string start_batch(const std::vector<Mount>& mounts, bool window, bool cons
   std::string batch = "@echo off\r\n";
   std::string path = "PATH=";
   for (const Mount& mount : mounts) {
-    batch += "mount " + std::string(1, static_cast<char>(dosfs::upper(mount.drive) - 'A' + 'a')) + " " +
-             mount.folder + " >NUL\r\n";
+    const std::string drive(1, static_cast<char>(dosfs::upper(mount.drive) - 'A' + 'a'));
+    batch += "mount -u " + drive + " >NUL\r\nmount " + drive + " " + mount.folder + " >NUL\r\n";
     if (path.size() > 5) path += ";";
     path += std::string(1, mount.drive) + ":\\";
   }
@@ -99,66 +109,6 @@ std::string start_batch(const std::vector<Mount>& mounts, bool window, bool cons
            "y:\\server.com\r\n"
            "exit\r\n";
   return batch;
-}
-
-namespace {
-
-// The first word of a line and what follows it, blanks skipped.
-std::string_view next_word(std::string_view& text) {
-  std::size_t start = text.find_first_not_of(" \t");
-  if (start == std::string_view::npos) {
-    text = {};
-    return {};
-  }
-  std::size_t end = text.find_first_of(" \t", start);
-  if (end == std::string_view::npos) end = text.size();
-  const std::string_view word = text.substr(start, end - start);
-  text.remove_prefix(end);
-  return word;
-}
-
-}  // namespace
-
-std::optional<std::string> configuration_conflict(std::string_view user_configuration) {
-  bool in_autoexec = false;
-  int number = 0;
-  while (!user_configuration.empty()) {
-    ++number;
-    std::size_t end = user_configuration.find('\n');
-    std::string_view line = user_configuration.substr(0, end);
-    user_configuration.remove_prefix(end == std::string_view::npos ? user_configuration.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string_view rest = line;
-    const std::string word = dosfs::upper(next_word(rest));
-    if (word.starts_with("[")) {
-      in_autoexec = word == "[AUTOEXEC]";
-      continue;
-    }
-    if (!in_autoexec) continue;
-    std::string command = word;
-    if (command.starts_with("@")) command.erase(0, 1);
-    if (const std::size_t slash = command.find_last_of("\\/"); slash != std::string::npos)
-      command.erase(0, slash + 1);
-    if (command != "MOUNT" && command != "MOUNT.COM" && command != "IMGMOUNT" && command != "IMGMOUNT.COM")
-      continue;
-    // The drive is the first word that is a letter, with or without its colon, past the
-    // options and their values ("-t dir").
-    std::string drive;
-    for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
-      const std::string candidate = dosfs::upper(word);
-      const bool letter = candidate[0] >= 'A' && candidate[0] <= 'Z';
-      if (letter && (candidate.size() == 1 || (candidate.size() == 2 && candidate[1] == ':'))) {
-        drive = candidate;
-        break;
-      }
-    }
-    if (drive.empty()) continue;
-    if (drive[0] == 'C' || drive[0] == 'D' || drive[0] == 'Y')
-      return "line " + std::to_string(number) + " (" + std::string(line) + ") mounts " + drive.substr(0, 1) +
-             ":, which the bridge keeps for " +
-             (drive[0] == 'C' ? "the working directory" : drive[0] == 'D' ? "the programs" : "itself");
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string> load_problem(std::string_view head, std::uint64_t size) {

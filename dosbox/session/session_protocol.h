@@ -50,7 +50,8 @@ std::optional<Answer> parse_answer(std::string_view record, const Request& reque
 // `serial1` the first serial port's line (disabled when empty).
 std::string configuration(std::string_view captures, std::string_view serial1 = "");
 
-// The batch file the emulator runs at its start (CR LF lines): the drives mounted, the
+// The batch file the emulator runs at its start (CR LF lines): the drives mounted (each
+// unmounted first, should the user's [autoexec] have taken it), the
 // DOS PATH set to them, C: made current and the server started. In a window the screen
 // is cleared first, so that the programs' screens are not behind the emulator's banner.
 struct Mount {
@@ -59,11 +60,6 @@ struct Mount {
 };
 // With `console_link`, the console link (Y:\CONSOLE.COM) is made resident first.
 std::string start_batch(const std::vector<Mount>& mounts, bool window = false, bool console_link = false);
-
-// A user's configuration that would take a drive the bridge keeps for itself (C: the
-// working directory, D: the programs, Y: the bridge's own): the message naming the line,
-// nullopt when there is none.
-std::optional<std::string> configuration_conflict(std::string_view user_configuration);
 
 // The reason DOS gives for not loading a program whose first bytes (at most the first
 // 32) are `head` and whose size is `size`, found before the emulator is troubled with it:

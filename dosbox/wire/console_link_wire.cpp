@@ -1,5 +1,7 @@
 #include "dosbox/wire/console_link_wire.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace dosbox::console_wire {
@@ -46,6 +48,11 @@ struct Encoder {
   }
   std::string operator()(const FrameEnds& m) const { return {kFrameEnd, byte(m.keys_taken), byte(m.free_slots)}; }
   std::string operator()(const KeyWanted& m) const { return {kKeyWanted, byte(m.wants), byte(m.keys_taken)}; }
+  std::string operator()(const KeysLeft& m) const {
+    std::string keys;
+    for (const Key& key : m.keys) keys += {static_cast<char>(key.scan), static_cast<char>(key.ascii), byte(key.shifts)};
+    return std::string{kKeysLeft, byte(m.keys_taken), byte(static_cast<int>(keys.size()))} + keys;
+  }
   std::string operator()(const ProgramEnds& m) const {
     return {kEnd, byte(m.exit_word), byte(m.exit_word >> 8), byte(m.broken ? 1 : 0)};
   }
@@ -53,7 +60,7 @@ struct Encoder {
     return std::string{kOutput, byte(m.handle), byte(static_cast<int>(m.bytes.size()))} + m.bytes;
   }
   std::string operator()(const KeyTyped& m) const {
-    return {kKey, static_cast<char>(m.key.scan), static_cast<char>(m.key.ascii)};
+    return {kKey, static_cast<char>(m.key.scan), static_cast<char>(m.key.ascii), byte(m.key.shifts)};
   }
   std::string operator()(const CtrlBreak&) const { return {kBreak}; }
   std::string operator()(const InputEnded&) const { return {kEndOfInput}; }
@@ -75,37 +82,85 @@ std::size_t program_message_size(std::string_view bytes) {
     case kCursor: return kCursorSize;
     case kFrameEnd: return kFrameEndSize;
     case kKeyWanted: return kKeyWantedSize;
+    case kKeysLeft: return counted(kKeysLeftHeadSize);
     case kEnd: return kEndSize;
     case kOutput: return counted(kOutputHeadSize);
     default: return 0;
   }
 }
 
-// The whole message at the start of `m`.
-ProgramMessage program_message(std::string_view m) {
+// A row's runs as cells, when they are whole and fit `columns`: (attribute, count,
+// characters) each, a run of no cells only as the last (the fill's attribute).
+std::optional<RowCells> row_cells(std::string_view m, int columns) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(m[i]); };
+  RowCells row;
+  row.row = at(1);
+  std::size_t i = kRowHeadSize;
+  while (i < m.size()) {
+    if (i + 2 > m.size()) return std::nullopt;  // an attribute without its count
+    const unsigned char attribute = at(i);
+    const std::size_t count = at(i + 1);
+    i += 2;
+    if (i + count > m.size()) return std::nullopt;
+    if (count == 0 && i < m.size()) return std::nullopt;  // an empty run but the fill
+    if (row.cells.size() + count > static_cast<std::size_t>(columns)) return std::nullopt;
+    for (std::size_t k = 0; k < count; ++k, ++i) row.cells.push_back(Cell{at(i), attribute});
+    row.fill = attribute;
+  }
+  return row;
+}
+
+// The whole message at the start of `m`, when it fits `screen`; a begin or mode that
+// fits becomes the screen.
+std::optional<ProgramMessage> program_message(std::string_view m, ScreenShape& screen) {
+  const auto at = [&](std::size_t i) { return static_cast<int>(static_cast<unsigned char>(m[i])); };
+  const bool text = shows_text(screen.mode, screen.columns);
+  const auto shape = [&](auto message) -> std::optional<ProgramMessage> {
+    if (message.rows < 1 || message.rows > kMostRows || message.columns < 1) return std::nullopt;
+    screen = ScreenShape{message.mode, message.columns, message.rows};
+    return message;
+  };
   switch (m[0]) {
-    case kHello: return Hello{at(1)};
-    case kBegin: return ProgramBegins{at(1), at(2), at(3)};
-    case kMode: return ModeChanged{at(1), at(2), at(3)};
-    case kScroll: return Scrolled{at(1)};
+    case kHello:
+      if (at(1) != kLinkVersion) return std::nullopt;
+      return Hello{at(1)};
+    case kBegin: return shape(ProgramBegins{at(1), at(2), at(3)});
+    case kMode: return shape(ModeChanged{at(1), at(2), at(3)});
+    case kScroll:
+      if (!text || at(1) == 0) return std::nullopt;
+      return Scrolled{std::min(at(1), screen.rows)};
     case kRow: {
-      RowCells row;
-      row.row = at(1);
-      for (std::size_t i = kRowHeadSize; i + 1 < m.size();) {
-        const unsigned char attribute = at(i);
-        const std::size_t count = at(i + 1);
-        i += 2;
-        for (std::size_t k = 0; k < count && i < m.size(); ++k, ++i) row.cells.push_back(Cell{at(i), attribute});
-        row.fill = attribute;
-      }
-      return row;
+      if (!text || at(1) >= screen.rows) return std::nullopt;
+      std::optional<RowCells> row = row_cells(m, screen.columns);
+      if (!row) return std::nullopt;
+      return *row;
     }
-    case kCursor: return CursorAt{at(1), at(2), at(3) != 0};
-    case kFrameEnd: return FrameEnds{at(1), at(2)};
-    case kKeyWanted: return KeyWanted{at(1), at(2)};
-    case kEnd: return ProgramEnds{at(1) | at(2) << 8, at(3) != 0};
-    default: return Output{at(1), std::string(m.substr(kOutputHeadSize))};
+    case kCursor: {
+      if (!text || at(3) > 1) return std::nullopt;
+      const bool on_screen = at(1) < screen.rows && at(2) < screen.columns;
+      return CursorAt{std::min(at(1), screen.rows - 1), std::min(at(2), screen.columns - 1), on_screen && at(3) == 1};
+    }
+    case kFrameEnd: return FrameEnds{at(1), std::min(at(2), kBiosBufferKeys)};
+    case kKeyWanted:
+      if (at(1) != kWantsKey && at(1) != kWantsLine) return std::nullopt;
+      return KeyWanted{at(1), at(2)};
+    case kKeysLeft: {
+      const std::size_t length = m.size() - kKeysLeftHeadSize;
+      if (length % 3 != 0 || length / 3 > static_cast<std::size_t>(kMostKeysLeft)) return std::nullopt;
+      KeysLeft left{at(1), {}};
+      for (std::size_t i = kKeysLeftHeadSize; i < m.size(); i += 3) {
+        if ((at(i + 2) & ~kShiftKeys) != 0) return std::nullopt;
+        left.keys.push_back(Key{static_cast<unsigned char>(at(i)), static_cast<unsigned char>(at(i + 1)),
+                                static_cast<unsigned char>(at(i + 2))});
+      }
+      return left;
+    }
+    case kEnd:
+      if (at(3) > 1) return std::nullopt;
+      return ProgramEnds{at(1) | at(2) << 8, at(3) != 0};
+    default:
+      if (at(1) != 1 && at(1) != 2) return std::nullopt;
+      return Output{at(1), std::string(m.substr(kOutputHeadSize))};
   }
 }
 
@@ -119,16 +174,20 @@ std::size_t driver_message_size(char kind) {
   }
 }
 
-DriverMessage driver_message(std::string_view m) {
+std::optional<DriverMessage> driver_message(std::string_view m) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(m[i]); };
   switch (m[0]) {
-    case kKey: return KeyTyped{{static_cast<unsigned char>(m[1]), static_cast<unsigned char>(m[2])}};
+    case kKey:
+      if ((at(3) & ~kShiftKeys) != 0) return std::nullopt;
+      return KeyTyped{{at(1), at(2), at(3)}};
     case kBreak: return CtrlBreak{};
     case kEndOfInput: return InputEnded{};
     default: return DriverOptions{static_cast<unsigned char>(m[1])};
   }
 }
 
-// Takes the whole messages off the front of `pending`, a byte that starts none skipped.
+// Takes the whole messages off the front of `pending`, a byte that starts none skipped,
+// a message that does not fit dropped.
 template <typename Message, typename Size, typename Read>
 void take_messages(std::string& pending, std::vector<Message>& messages, Size size_of, Read read) {
   std::size_t at = 0;
@@ -140,7 +199,8 @@ void take_messages(std::string& pending, std::vector<Message>& messages, Size si
       continue;
     }
     if (rest.size() < size) break;
-    messages.push_back(read(rest.substr(0, size)));
+    // One that does not fit is dropped whole: its head said where the next one starts.
+    if (std::optional<Message> message = read(rest.substr(0, size))) messages.push_back(std::move(*message));
     at += size;
   }
   pending.erase(0, at);
@@ -151,9 +211,15 @@ void take_messages(std::string& pending, std::vector<Message>& messages, Size si
 std::string encode(const ProgramMessage& message) { return std::visit(Encoder{}, message); }
 std::string encode(const DriverMessage& message) { return std::visit(Encoder{}, message); }
 
+bool shows_text(int mode, int columns) {
+  const int number = mode & 0x7F;  // bit 7: the mode was set without clearing the screen
+  return (number <= 3 || number == 7) && columns >= 1 && columns <= kMostColumns;
+}
+
 void ProgramMessageDecoder::feed(std::string_view bytes, std::vector<ProgramMessage>& messages) {
   pending_ += bytes;
-  take_messages(pending_, messages, program_message_size, program_message);
+  take_messages(pending_, messages, program_message_size,
+                [this](std::string_view m) { return program_message(m, screen_); });
 }
 
 void DriverMessageDecoder::feed(std::string_view bytes, std::vector<DriverMessage>& messages) {

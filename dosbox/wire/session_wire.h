@@ -20,6 +20,7 @@ inline constexpr std::string_view kErrorsFile = "ERR.TXT";         // captured s
 inline constexpr std::string_view kKeyQuestionFile = "KEYREQ.BIN"; // a keyboard read, asked
 inline constexpr std::string_view kKeyAnswerFile = "KEYANS.BIN";   // its answer
 inline constexpr std::string_view kKeyQuestionNew = "KEYREQ.NEW";  // the question being written
+inline constexpr std::string_view kKeyEndFile = "KEYEND.BIN";      // the program is to end
 inline constexpr std::string_view kServerProgram = "SERVER.COM";   // the session server
 inline constexpr std::string_view kConsoleProgram = "CONSOLE.COM"; // the console link
 inline constexpr std::string_view kStartBatch = "RUN.BAT";         // run at the emulator's start
@@ -72,6 +73,9 @@ inline constexpr char kAskLine = 'L';        // a line of at most the count, the
 inline constexpr char kAskWholeLine = 'W';   // the same, the rest of a longer line dropped
 inline constexpr char kAskWaiting = 'P';     // whether a character is there: 1 and it, or 0
 inline constexpr std::size_t kMostLineCount = 128;
+// Put beside an answer at the end of the input (before it) when the program kept reading
+// after the end: the server then ends the program, with this exit code.
+inline constexpr unsigned char kInputEndExitCode = 255;
 
 // The console link's interrupt (INT 2Fh, AH = this), by which the server asks whether
 // the link is resident and tells it of each program's begin and end.
@@ -97,6 +101,7 @@ inline constexpr wire::NasmConstant kNasmConstants[] = {
     wire::nasm_y_file("KEY_QUESTION_FILE", kKeyQuestionFile, "a keyboard read, asked"),
     wire::nasm_y_file("KEY_ANSWER_FILE", kKeyAnswerFile, "its answer"),
     wire::nasm_y_file("KEY_QUESTION_NEW", kKeyQuestionNew, "the question being written"),
+    wire::nasm_y_file("KEY_END_FILE", kKeyEndFile, "the program is to end"),
     wire::nasm_number("REQUEST_NUMBER_AT", kRequestNumberAt, ""),
     wire::nasm_number("REQUEST_FLAGS_AT", kRequestFlagsAt, ""),
     wire::nasm_number("DRIVE_COUNT_AT", kDriveCountAt, ""),
@@ -126,6 +131,7 @@ inline constexpr wire::NasmConstant kNasmConstants[] = {
     wire::nasm_number("ASK_WHOLE_LINE", kAskWholeLine, ""),
     wire::nasm_number("ASK_WAITING", kAskWaiting, ""),
     wire::nasm_number("MOST_LINE_COUNT", kMostLineCount, ""),
+    wire::nasm_number("INPUT_END_EXIT_CODE", kInputEndExitCode, "a program ended at the input's end"),
     wire::nasm_number("LINK_MULTIPLEX", kConsoleLinkMultiplex, "INT 2Fh, AH"),
     wire::nasm_number("LINK_ASK_RESIDENT", kLinkAskResident, "AL"),
     wire::nasm_number("LINK_BEGIN", kLinkBegin, "AL"),

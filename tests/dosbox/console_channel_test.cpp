@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <fstream>
 #include <iterator>
 
 #include "dosbox/console/console_screen.h"
 #include "dosbox/dos_side/dos_console_image.h"
-#include "dosbox/console/key_decoder.h"
 #include "dosbox/console/terminal_painter.h"
 
 namespace dosbox {
@@ -216,6 +216,54 @@ TEST(TerminalPainter, AGraphicsModeIsToldOnceInALine) {
   EXPECT_NE(run.terminal.lines[2].find("KORVANEL_DOSBOX_WINDOW=1"), std::string::npos);
 }
 
+// Scrolls of more than a screen between two frames (a program's own messages: the
+// resident side sends at most one a frame) cost the terminal at most a screen of lines.
+TEST(TerminalPainter, ScrollsBetweenFramesMoveAtMostAScreenDown) {
+  PaintedRun run(25);
+  run.row(0, "first");
+  run.frame();
+  for (int i = 0; i < 1000; ++i) run.scroll(255);
+  run.row(0, "after");
+  const std::string bytes = run.painter.frame(run.screen);
+  EXPECT_LE(std::count(bytes.begin(), bytes.end(), '\n'), wire::kMostRows + 1);
+  run.terminal.write(bytes);
+  EXPECT_EQ(run.terminal.lines[1], "first");
+  EXPECT_EQ(run.terminal.lines.back(), "after");
+}
+
+// After a stop (the shell's lines) or a resize, the whole screen is painted again below.
+TEST(TerminalPainter, ARedrawPaintsTheWholeScreenAgainBelow) {
+  PaintedRun run(30);
+  run.row(0, "TITLE");
+  run.row(2, "menu");
+  run.cursor(2, 4);
+  run.frame();
+  run.terminal.write("\r\n[1]+ Stopped\r\n$ fg");
+  const std::size_t before = run.terminal.lines.size();
+  run.terminal.write(run.painter.redraw(run.screen));
+  ASSERT_EQ(run.terminal.lines.size(), before + 3);
+  EXPECT_EQ(run.terminal.lines[before], "TITLE");
+  EXPECT_EQ(run.terminal.lines[before + 2], "menu");
+  EXPECT_EQ(run.terminal.line(), static_cast<int>(before) + 2);
+  EXPECT_EQ(run.terminal.column(), 4);
+}
+
+// Bytes a program wrote, for a terminal: what DOS's console does with a few controls,
+// every other byte as the PC shows it.
+TEST(DosConsoleText, ControlsAsDosShowsThemAndNoSequenceReachesTheTerminal) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"line\r\n", "line\r\n"},
+      {"a\tb\bc\a", "a\tb\bc\a"},
+      {"\x1b]52;c;SGk=\x07", "\u2190]52;c;SGk=\a"},  // OSC 52: the BEL that ends it still rings
+      {"\x1b[6n\x9b" "2J", "\u2190[6n\u00a2" "2J"},  // CSI, and C1's CSI, as characters
+      {std::string("\x00\x1a\x7f\xff", 4), "\u0020\u2192\u2302\u00a0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos_console_text(c.bytes), c.shown) << testing::PrintToString(c.bytes);
+}
+
 TEST(ConsoleLineEnds, CrLfIsANewLineAlsoAcrossPieces) {
   const struct {
     std::vector<std::string> pieces;
@@ -235,49 +283,24 @@ TEST(ConsoleLineEnds, CrLfIsANewLineAlsoAcrossPieces) {
   }
 }
 
-TEST(KeyDecoder, TerminalKeysArePcKeys) {
+// The user's configuration takes COM1 from the link only with a serial1 in [serial], as
+// DOSBox reads it: sections and names in any case, blanks around, comments skipped.
+TEST(SerialPortTaken, ASerial1InTheSerialSectionOnly) {
   const struct {
-    std::string bytes;
-    std::vector<PcKey> keys;
+    const char* configuration;
+    std::optional<std::string> taken;
   } cases[] = {
-      {"aZ 1", {{0x1E, 'a'}, {0x2C, 'Z'}, {0x39, ' '}, {0x02, '1'}}},
-      {"\r\x7f\t", {{0x1C, 0x0D}, {0x0E, 0x08}, {0x0F, 0x09}}},
-      {"\x03", {kCtrlC}},
-      {"\x1a", {{0x2C, 0x1A}}},                                                // Ctrl-Z
-      {"\x1b[A\x1b[B\x1b[C\x1b[D", {{0x48, 0}, {0x50, 0}, {0x4D, 0}, {0x4B, 0}}},
-      {"\x1bOA\x1b[1;5A", {{0x48, 0}, {0x48, 0}}},                             // application mode, Ctrl
-      {"\x1b[H\x1b[4~\x1b[5~\x1b[3~", {{0x47, 0}, {0x4F, 0}, {0x49, 0}, {0x53, 0}}},
-      {"\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[24~", {{0x3B, 0}, {0x3E, 0}, {0x3F, 0}, {0x44, 0}, {0x86, 0}}},
-      {"\x1bx\x1b" "1", {{0x2D, 0}, {0x78, 0}}},                               // Alt-X, Alt-1
-      {"\xc3\xa9\xe2\x94\x80", {{0, 0x82}, {0, 0xC4}}},                        // é, ─ in code page 437
+      {"[serial]\nserial1=dummy\n", "KORVANEL_DOSBOX_CONF sets serial1 (line 2)"},
+      {"[cpu]\ncycles=max\n\n [ SERIAL ] \r\n\tSerial1 = disabled\r\n", "KORVANEL_DOSBOX_CONF sets serial1 (line 5)"},
+      {"[serial]\n# serial1=dummy\nserial2=dummy\n", std::nullopt},
+      {"[dosbox]\nserial1=dummy\n", std::nullopt},  // no setting of that section
+      {"[serial]\nserial1\n", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& c : cases) {
-    KeyDecoder decoder;
-    std::vector<PcKey> keys;
-    decoder.feed(c.bytes, keys);
-    EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.bytes);
-    EXPECT_FALSE(decoder.waiting());
+    std::istringstream configuration(c.configuration);
+    EXPECT_EQ(serial_port_taken(configuration), c.taken) << c.configuration;
   }
-}
-
-TEST(KeyDecoder, ASequenceCutShortWaitsAndALoneEscIsEsc) {
-  KeyDecoder decoder;
-  std::vector<PcKey> keys;
-  decoder.feed("\x1b[", keys);
-  EXPECT_TRUE(keys.empty());
-  decoder.feed("6~", keys);
-  EXPECT_EQ(keys, (std::vector<PcKey>{{0x51, 0}}));
-  keys.clear();
-  decoder.feed("\x1b", keys);
-  EXPECT_TRUE(decoder.waiting());
-  decoder.flush(keys);
-  EXPECT_EQ(keys, (std::vector<PcKey>{{0x01, 0x1B}}));
-}
-
-TEST(KeyDecoder, PipedLineEndsAreEnter) {
-  EXPECT_EQ(key_for_input_byte('\n'), (PcKey{0x1C, 0x0D}));
-  EXPECT_EQ(key_for_input_byte('\r'), (PcKey{0x1C, 0x0D}));
-  EXPECT_EQ(key_for_input_byte('y'), (PcKey{0x15, 'y'}));
 }
 
 TEST(ConsoleChannel, ListensOnTheLoopbackAddressOnly) {

@@ -48,12 +48,19 @@ class ScratchFolder {
   fs::path path_;
 };
 
-// A tmux server of the test's own, with one session "t" running `command`.
+// A tmux server of the test's own, with one session "t" running `command`; with
+// `bytes`, every byte the command writes to the terminal is kept in that file.
 class Pane {
  public:
-  Pane(const fs::path& folder, const std::string& command) : socket_(folder / "tmux.sock") {
+  Pane(const fs::path& folder, const std::string& command, const fs::path& bytes = {})
+      : socket_(folder / "tmux.sock") {
+    const fs::path go = folder / "go";
+    const std::string wait = bytes.empty() ? "" : "while [ ! -e " + go.string() + " ]; do sleep 0.05; done; ";
     tmux("new-session -d -s t -x 100 -y 30 " +
-         shell_quoted(command + "; echo \"[exit $?]\"; sleep 60"));
+         shell_quoted(wait + command + "; echo \"[exit $?]\"; sleep 60"));
+    if (bytes.empty()) return;
+    tmux("pipe-pane -t t -O " + shell_quoted("cat >> " + shell_quoted(bytes.string())));
+    std::ofstream{go};
   }
   ~Pane() { tmux("kill-server"); }
 
@@ -83,6 +90,57 @@ class Pane {
   }
   fs::path socket_;
 };
+
+// Where `bytes`, written to a terminal, hold anything but what the terminal painter
+// sends: UTF-8 text (no C1 controls), CR, LF, and the sequences CUU and CUF (ESC [ n A,
+// ESC [ n C), EL (ESC [ K), SGR of the PC's colours (ESC [ 0;... m) and the cursor shown
+// or hidden (ESC [ ? 25 h/l). npos when nothing else.
+std::size_t first_foreign_byte(const std::string& bytes) {
+  const auto digits = [&](std::size_t& at) {
+    const std::size_t from = at;
+    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9') ++at;
+    return at - from;
+  };
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+      ++at;
+    } else if (byte == 0x1B) {
+      std::size_t next = at + 1;
+      if (next >= bytes.size() || bytes[next++] != '[') return at;
+      if (bytes.compare(next, 4, "?25h") == 0 || bytes.compare(next, 4, "?25l") == 0) {
+        at = next + 4;
+        continue;
+      }
+      if (bytes.compare(next, 2, "0;") == 0 || bytes.compare(next, 2, "0m") == 0) {  // SGR from the reset
+        ++next;
+        while (next < bytes.size() && bytes[next] == ';') {
+          ++next;
+          if (digits(next) == 0) return at;
+        }
+        if (next >= bytes.size() || bytes[next] != 'm') return at;
+        at = next + 1;
+        continue;
+      }
+      const std::size_t count = digits(next);
+      if (next >= bytes.size()) return at;
+      const char final = bytes[next];
+      if (!((final == 'K' && count == 0) || ((final == 'A' || final == 'C') && count > 0))) return at;
+      at = next + 1;
+    } else if (byte >= 0xC2 && byte <= 0xEF) {  // UTF-8 of two or three bytes, as code page 437 needs
+      const std::size_t length = byte < 0xE0 ? 2 : 3;
+      if (at + length > bytes.size()) return at;
+      for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(bytes[at + k]) & 0xC0) != 0x80) return at;
+      }
+      if (byte == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) < 0xA0) return at;  // a C1 control
+      at += length;
+    } else {
+      return at;
+    }
+  }
+  return std::string::npos;
+}
 
 class ConsoleLink : public testing::Test {
  protected:
@@ -317,6 +375,234 @@ TEST_F(ConsoleLink, OutputNoTerminalShowsGoesAsWrittenEachStreamInPlace) {
   EXPECT_EQ(read_all(err), "2 err\n4 err\n");
   ASSERT_EQ(std::system((run + " > " + shell_quoted(out.string()) + " 2>&1").c_str()), 0);
   EXPECT_EQ(read_all(out), "1 out\n2 err\n3 out\n4 err\n5 by 09h\n");
+}
+
+// A program that writes the link's messages straight to the UART, every field out of
+// range and terminal sequences in its output and its rows, does nothing to the terminal
+// that a DOS screen could not: the terminal is sent the painter's sequences only, what
+// the driver holds stays small, the program's own end is its end, and the next program
+// runs in the session.
+TEST_F(ConsoleLink, AProgramForgingTheLinksMessagesReachesTheTerminalOnlyAsAScreen) {
+  fs::copy_file(program("console_forge"), scratch_.path() / "FORGE.COM");
+  fs::copy_file(program("console_streams"), scratch_.path() / "STREAMS.COM");
+  const fs::path bytes = scratch_.path() / "terminal.bytes";
+  const Pane pane(scratch_.path(),
+                  "cd " + shell_quoted(scratch_.path().string()) + " && TMPDIR=" +
+                      shell_quoted(scratch_.path().string()) + " " + shell_quoted(DOS_SESSION_RUN) +
+                      " FORGE.COM STREAMS.COM",
+                  bytes);
+  const std::string screen = pane.wait_for("[exit ", std::chrono::seconds(60));
+  EXPECT_NE(screen.find("forger done\n[FORGE exit 3]\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("1 out\n2 err\n3 out\n4 err\n5 by 09h\n[STREAMS exit 0]\n"), std::string::npos) << screen;
+
+  const std::string sent = read_all(bytes);
+  // Its row's characters show as the PC shows them, ESC as a left arrow, BEL a bullet.
+  EXPECT_NE(sent.find("\u2190]52;c;Rk9SR0VE\u2022\u2190]0;T\u2022\u2190[2J"), std::string::npos);
+  const std::size_t foreign = first_foreign_byte(sent);
+  EXPECT_EQ(foreign, std::string::npos)
+      << "at byte " << foreign << ": "
+      << testing::PrintToString(sent.substr(foreign == std::string::npos ? 0 : foreign, 40));
+  // 8,000 scrolls of 255 rows: at most a screen each frame, not 255 rows each.
+  EXPECT_LT(sent.size(), 256u * 1024) << "bytes sent to the terminal";
+  const std::size_t peak = screen.find("[peak ");
+  ASSERT_NE(peak, std::string::npos) << screen;
+  EXPECT_LT(std::stol(screen.substr(peak + 6)), 32L * 1024) << "kB, the driver's own peak";
+}
+
+// A console link that cannot come up is said at once, in one line with its cause, and
+// the program runs as with a pipe: its output all there, no wait for a connection that
+// never comes.
+TEST_F(ConsoleLink, ALinkThatCannotComeUpIsSaidAtOnceAndTheProgramRunsAsPiped) {
+  fs::copy_file(program("console_streams"), scratch_.path() / "STREAMS.COM");
+  const fs::path folder = scratch_.path();
+  std::ofstream(folder / "serial.conf") << "# the user's own\n[Serial]\n  Serial1 = dummy\n";
+  std::ofstream(folder / "wrapper") << "#!/bin/sh\ndosbox \"$@\"\n";
+  fs::permissions(folder / "wrapper", fs::perms::owner_all);
+  const bool namespaces = std::system("unshare -n true > /dev/null 2>&1") == 0;
+  const struct {
+    std::string before;  // the command's start
+    const char* cause;
+  } cases[] = {
+      {"KORVANEL_DOSBOX_CONF=" + shell_quoted((folder / "serial.conf").string()) + " ",
+       "KORVANEL_DOSBOX_CONF sets serial1 (line 3)"},
+      {"KORVANEL_DOSBOX=" + shell_quoted((folder / "wrapper").string()) + " ",
+       "(a KORVANEL_DOSBOX wrapper that does not exec DOSBox)"},
+      {namespaces ? "unshare -n " : "", "no loopback network (connect on 127.0.0.1: "},  // its interface down
+  };
+  for (const auto& c : cases) {
+    if (c.before.empty()) {
+      std::printf("skipped: no network namespace of its own (unshare -n) for the case of no loopback\n");
+      continue;
+    }
+    const Clock::time_point started = Clock::now();
+    const Pane pane(folder, "cd " + shell_quoted(folder.string()) + " && TMPDIR=" + shell_quoted(folder.string()) +
+                                " " + c.before + shell_quoted(KCMD_BINARY) + " /c STREAMS");
+    const std::string screen = pane.wait_for("[exit ", std::chrono::seconds(20));
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const std::string line = "DOSBox's screen cannot be shown in this terminal: ";
+    const std::size_t said = screen.find(line);
+    EXPECT_NE(said, std::string::npos) << screen;
+    EXPECT_EQ(screen.find(line, said + 1), std::string::npos) << "said once\n" << screen;
+    std::string joined = screen;  // the pane wraps the long line
+    std::erase(joined, '\n');
+    EXPECT_NE(joined.find(c.cause), std::string::npos) << screen;
+    EXPECT_NE(screen.find("1 out\n2 err\n3 out\n4 err\n5 by 09h\n[exit 0]"), std::string::npos) << screen;
+    // The emulator's start and the program: well under the five seconds a connection
+    // was once waited for.
+    EXPECT_LT(seconds, 4.0) << c.cause;
+  }
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Stopped and continued (a shell's Ctrl-Z and fg, which put the terminal's own modes
+// back meanwhile), the terminal is raw again and the screen painted anew below what the
+// shell wrote; a resize paints it again at the new size; keys then reach the program.
+TEST_F(ConsoleLink, AfterAStopAndAResizeTheTerminalIsRawAndTheScreenPaintedAgain) {
+  fs::copy_file(program("console_ask"), scratch_.path() / "ASK.COM");
+  const fs::path pid_file = scratch_.path() / "kcmd.pid";
+  const std::string folder = shell_quoted(scratch_.path().string());
+  std::ofstream(scratch_.path() / "run.sh") << "cd " << folder << " && echo $$ > kcmd.pid && TMPDIR=" << folder
+                                            << " exec " << shell_quoted(KCMD_BINARY) << " /c ASK\n";
+  const Pane pane(scratch_.path(), "sh " + shell_quoted((scratch_.path() / "run.sh").string()));
+  pane.wait_for("What is your name?");
+  const std::string pid = read_all(pid_file);
+  ASSERT_FALSE(pid.empty());
+  const fs::path modes = scratch_.path() / "modes.txt";
+  const std::string tty = "$(tmux -S " + shell_quoted((scratch_.path() / "tmux.sock").string()) +
+                          " display -p -t t '#{pane_tty}')";
+  const auto terminal_modes = [&] {
+    EXPECT_EQ(std::system(("stty -F " + tty + " -a > " + shell_quoted(modes.string())).c_str()), 0);
+    return read_all(modes);
+  };
+  ASSERT_NE(terminal_modes().find("-icanon"), std::string::npos) << "raw while the program has the terminal";
+
+  ASSERT_EQ(std::system(("kill -STOP " + pid).c_str()), 0);
+  ASSERT_EQ(std::system(("stty -F " + tty + " sane").c_str()), 0);  // as a shell does at a stop
+  ASSERT_EQ(std::system(("printf '\\r\\n[1]+ Stopped\\r\\n' > " + tty).c_str()), 0);
+  ASSERT_EQ(std::system(("kill -CONT " + pid).c_str()), 0);
+  std::string screen;
+  for (int i = 0; i < 200 && count_of(screen, "What is your name?") < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    screen = pane.screen();
+  }
+  EXPECT_EQ(count_of(screen, "What is your name?"), 2u) << screen;
+  EXPECT_LT(screen.find("[1]+ Stopped"), screen.rfind("What is your name?")) << screen;
+  const std::string raw_again = terminal_modes();
+  EXPECT_NE(raw_again.find("-icanon"), std::string::npos) << raw_again;
+  EXPECT_NE(raw_again.find("-echo "), std::string::npos) << raw_again;
+
+  EXPECT_EQ(std::system(("tmux -S " + shell_quoted((scratch_.path() / "tmux.sock").string()) +
+                         " -f /dev/null resize-window -t t -x 70 -y 20").c_str()),
+            0);
+  for (int i = 0; i < 200 && count_of(screen, "What is your name?") < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    screen = pane.screen();
+  }
+  EXPECT_EQ(count_of(screen, "What is your name?"), 3u) << screen;
+
+  pane.keys("Bob Enter");
+  pane.wait_for("And again:");
+  pane.keys("x Enter");
+  screen = pane.wait_for("[exit ");
+  EXPECT_NE(screen.find("What is your name? Bob\nHello, Bob!\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("[exit 0]"), std::string::npos) << screen;
+}
+
+
+// The bytes as tmux's send-keys -H takes them: each in hexadecimal.
+std::string hex_keys(const std::string& bytes) {
+  std::string out = "-H";
+  char hex[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(hex, sizeof hex, " %02x", c);
+    out += hex;
+  }
+  return out;
+}
+
+// Every key with Shift, Ctrl and Alt, as xterm and the Linux console send them, against
+// the codes of a PC's BIOS: INT 16h 10h gives the grey keys' E0 and every extended key;
+// 00h gives E0 as 00 and none of the keys the PC/XT's keyboard had not (scan codes above
+// 84h), as the BIOS does; INT 21h 07h gives F11 and the grey keys as 00 and the scan
+// code; the shift flags at 0040:0017 are the key's while a program takes it; the user's
+// text arrives in code page 437.
+TEST_F(ConsoleLink, EveryKeyWithItsModifiersHasThePcCodes) {
+  struct Key {
+    std::string bytes;
+    const char* with_10h;  // AX and the shift flags
+    const char* with_00h;  // nullptr: 00h gives no such key
+  };
+  const Key keys[] = {
+      {"\x1bOP", "3B00 00", "3B00 00"},          {"\x1b[1;2P", "5400 02", "5400 02"},
+      {"\x1b[1;5P", "5E00 04", "5E00 04"},       {"\x1b[1;3P", "6800 08", "6800 08"},
+      {"\x1b[1;2S", "5700 02", "5700 02"},       {"\x1b[15;5~", "6200 04", "6200 04"},
+      {"\x1b[21;3~", "7100 08", "7100 08"},      {"\x1b[21;2~", "5D00 02", "5D00 02"},
+      {"\x1b[23~", "8500 00", nullptr},          {"\x1b[24;2~", "8800 02", nullptr},
+      {"\x1b[23;5~", "8900 04", nullptr},        {"\x1b[24;3~", "8C00 08", nullptr},
+      {"\x1b[A", "48E0 00", "4800 00"},          {"\x1b[1;2A", "48E0 02", "4800 02"},
+      {"\x1b[1;5A", "8DE0 04", nullptr},         {"\x1b[1;3A", "9800 08", nullptr},
+      {"\x1b[1;5D", "73E0 04", "7300 04"},       {"\x1b[1;5C", "74E0 04", "7400 04"},
+      {"\x1b[1;5H", "77E0 04", "7700 04"},       {"\x1b[1;5F", "75E0 04", "7500 04"},
+      {"\x1b[5;5~", "84E0 04", "8400 04"},       {"\x1b[6;5~", "76E0 04", "7600 04"},
+      {"\x1b[3~", "53E0 00", "5300 00"},         {"\x1b[2;3~", "A200 08", nullptr},
+      {"\x1b[[A", "3B00 00", "3B00 00"},         {"\x1b[[E", "3F00 00", "3F00 00"},  // the Linux console's F1, F5
+      {"\x1bx", "2D00 08", "2D00 08"},           {"\x1b" "5", "7C00 08", "7C00 08"},
+      {"aA\x01", nullptr, nullptr},  // three keys: below
+  };
+  std::string bytes;
+  for (const Key& key : keys) bytes += key.bytes;
+  const auto lines = [&](bool bios_10h) {
+    std::string out;
+    int number = 0;
+    const auto line = [&](const char* text) {
+      if (!text) return;
+      char head[8];
+      std::snprintf(head, sizeof head, "%02X ", number++);
+      out += head + std::string(text) + "\n";
+    };
+    for (const char* text : {"011B 00", "1E61 00"}) line(text);  // Esc alone, then a
+    for (const Key& key : keys) line(bios_10h ? key.with_10h : key.with_00h);
+    for (const char* text : {"1E61 00", "1E41 02", "1E01 04"}) line(text);
+    return out;
+  };
+  Pane pane(scratch_.path(), run_command("console_keycodes"));
+  // An Esc alone is the Esc key at once, without waiting to see whether a sequence
+  // follows: as soon there as another key.
+  const auto seconds_to = [&](const std::string& keys, const std::string& shown) {
+    const Clock::time_point typed = Clock::now();
+    pane.keys(keys);
+    pane.wait_for(shown);
+    return std::chrono::duration<double>(Clock::now() - typed).count();
+  };
+  double escape = 0, letter = 0;
+  for (const char* prompt : {"10h>", "00h>"}) {
+    pane.wait_for(prompt);
+    escape += seconds_to("Escape", " 011B 00\n") / 2;
+    letter += seconds_to("a", "01 1E61 00\n") / 2;
+    pane.keys(hex_keys(bytes));
+    pane.wait_for(" 1E01 04\n");
+    pane.keys("q");
+  }
+  pane.wait_for("07h>");
+  const double f11 = seconds_to(hex_keys("\x1b[23~"), " 00 85\n");
+  std::printf("a key to its line in the pane: Esc %.3f s, a %.3f s, F11 %.3f s\n", escape, letter, f11);
+  RecordProperty("escape_to_line_seconds", std::to_string(escape));
+  RecordProperty("letter_to_line_seconds", std::to_string(letter));
+  RecordProperty("f11_to_line_seconds", std::to_string(f11));
+  pane.keys(hex_keys("\x1b[A\x1b[1;5D\xce\xb1q"));  // Up, Ctrl-Left, α
+  pane.wait_for("0Ah>");
+  pane.keys("'Müller' Enter");
+  const std::string screen = pane.wait_for("[exit ");
+  const std::string all = pane.screen(600);
+  EXPECT_NE(all.find("10h>\n" + lines(true) + "00h>\n" + lines(false) + "07h>\n 00 85\n 00 48\n 00 73\n E0\n"
+                     "0Ah>Müller\n 06 4D 81 6C 6C 65 72\n[exit 0]"),
+            std::string::npos)
+      << all;
 }
 
 }  // namespace

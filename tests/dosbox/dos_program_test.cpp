@@ -131,33 +131,8 @@ TEST(SessionProtocol, ConsoleTextTurnsCrLfIntoLineEndsAcrossPieces) {
 
 TEST(SessionProtocol, StartBatchMountsTheProgramsDriveAndPutsItOnPath) {
   EXPECT_EQ(start_batch({{'D', "/tmp/k/d"}}),
-            "@echo off\r\nmount d /tmp/k/d >NUL\r\nset PATH=D:\\;Z:\\\r\nc:\r\ny:\\server.com\r\nexit\r\n");
+            "@echo off\r\nmount -u d >NUL\r\nmount d /tmp/k/d >NUL\r\nset PATH=D:\\;Z:\\\r\nc:\r\ny:\\server.com\r\nexit\r\n");
   EXPECT_EQ(start_batch({}, /*window=*/true), "@echo off\r\nset PATH=Z:\\\r\ncls\r\nc:\r\ny:\\server.com\r\nexit\r\n");
-}
-
-TEST(SessionProtocol, UserConfigurationMayNotTakeTheBridgesDrives) {
-  const struct {
-    const char* text;
-    const char* conflict;  // the start of the message, nullptr for none
-  } cases[] = {
-      {"[autoexec]\nmount c /home/me/other\n", "line 2 (mount c /home/me/other) mounts C:"},
-      {"[sdl]\nfullscreen=true\n[AutoExec]\r\n  MOUNT Y: /tmp\r\n", "line 4 (  MOUNT Y: /tmp) mounts Y:"},
-      {"[autoexec]\n@z:\\mount.com -t dir d /srv\n", "line 2 (@z:\\mount.com -t dir d /srv) mounts D:"},
-      {"[autoexec]\nimgmount c disk.img\n", "line 2 (imgmount c disk.img) mounts C:"},
-      {"[autoexec]\nmount e /srv/data\nkeyb gr\n", nullptr},  // another drive is the user's own
-      {"[dosbox]\nmount c /x\n", nullptr},                     // not a command outside [autoexec]
-      {"[autoexec]\nrem mount c /x\n", nullptr},
-      {"", nullptr},
-  };
-  for (const auto& c : cases) {
-    const std::optional<std::string> conflict = configuration_conflict(c.text);
-    if (!c.conflict) {
-      EXPECT_EQ(conflict, std::nullopt) << c.text;
-      continue;
-    }
-    ASSERT_TRUE(conflict) << c.text;
-    EXPECT_TRUE(conflict->starts_with(c.conflict)) << *conflict;
-  }
 }
 
 TEST(SessionProtocol, FilesDosCannotLoadAreToldBeforeTheEmulatorSeesThem) {

@@ -76,8 +76,8 @@ std::string what_comes(int s) {
 TEST(EmulatorStandIn, TakesTheEmulatorsConnectionNotOneThatCameFirst) {
   std::optional<ConsoleChannel> channel = ConsoleChannel::listen();
   ASSERT_TRUE(channel);
-  // The emulator's: the program's one output, then its end.
-  const OtherProcess emulator(channel->port(), "O\x01\x05" "child" "X\x00\x00\x00"s);
+  // The emulator's: the program's begin, its one output, then its end.
+  const OtherProcess emulator(channel->port(), "P\x03\x50\x19" "O\x01\x05" "child" "X\x00\x00\x00"s);
   ASSERT_GT(emulator.pid(), 0);
   const int intruder = connect_to(channel->port());
   ASSERT_GE(intruder, 0);

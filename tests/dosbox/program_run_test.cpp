@@ -30,8 +30,12 @@ class FakeEmulator final : public RunningEmulator {
     if (!killed_at) killed_at = std::chrono::duration_cast<milliseconds>(clock_.now().time_since_epoch());
     ended = true;
   }
+  void interrupt() override {
+    interrupted_at.push_back(std::chrono::duration_cast<milliseconds>(clock_.now().time_since_epoch()));
+  }
   bool ended = false;
   std::optional<milliseconds> killed_at;
+  std::vector<milliseconds> interrupted_at;  // each Ctrl-C passed on
 
  private:
   ::testing::ManualClock& clock_;
@@ -98,7 +102,7 @@ class ProgramRunTest : public ::testing::Test {
     clock.on_sleep = [&] { server(now()); };
     const process::CommandStreams streams{out, err, stdin, out_is_file};
     ProgramRun program_run({mailbox, clock, emulator}, request, streams, input);
-    const RunEnd end = program_run.wait([&] { return interrupts; });
+    const RunEnd end = program_run.wait([&] { return interrupts; }, [&] { return signalled_at && now() >= *signalled_at; });
     ended_at = now();
     program_run.finish_output();
     return end;
@@ -111,6 +115,7 @@ class ProgramRunTest : public ::testing::Test {
   Request request;
   bool out_is_file = false;
   int interrupts = 0;
+  std::optional<milliseconds> signalled_at;  // a SIGTERM passed on to the emulator
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   milliseconds ended_at{};
@@ -227,6 +232,67 @@ TEST_F(ProgramRunTest, AnswersTheKeyboardFromTheInputAsTheProgramReadsIt) {
   }
 }
 
+// At the end of the input every read is answered with the end. A program that keeps
+// reading, many reads at the end within a second, is ended: the end file beside the
+// answer (there when the server sees the answer), a line on the errors saying so. One
+// that reads to the end, or reads at the end now and then, is not.
+TEST_F(ProgramRunTest, AProgramReadingOnAndOnAtTheEndOfItsInputIsEnded) {
+  const struct {
+    const char* what;
+    char kind;
+    milliseconds every;  // between an answer and the next read
+    int reads;           // at most, before the program ends by itself
+    bool ended;
+  } cases[] = {
+      {"a character read without pause", wire::kAskCharacter, 0ms, 100000, true},
+      {"a line read without pause", wire::kAskWholeLine, 0ms, 100000, true},
+      {"a character read every 5 ms", wire::kAskCharacter, 5ms, 100000, true},
+      {"a few reads at the end", wire::kAskCharacter, 0ms, 20, false},
+      {"a read every 20 ms, for 4 s", wire::kAskCharacter, 20ms, 200, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mailbox.files.clear();
+    clock.advance(-now());
+    fresh_streams();
+    input.ended = true;
+    int reads = 0;
+    bool end_file_with_the_answer = false;
+    std::optional<milliseconds> next_read = 1ms;
+    const RunEnd end = run([&](milliseconds t) {
+      if (mailbox.has(wire::kKeyAnswerFile)) {
+        mailbox.remove(wire::kKeyAnswerFile);
+        if (mailbox.has(wire::kKeyEndFile)) {
+          end_file_with_the_answer = true;
+          mailbox.remove(wire::kKeyEndFile);
+          mailbox.put(wire::kAnswerFile, started_answer(wire::kInputEndExitCode));
+          return;
+        }
+        if (reads == c.reads) {
+          mailbox.put(wire::kAnswerFile, started_answer(0));
+          return;
+        }
+        next_read = t + c.every;
+      }
+      if (next_read && t >= *next_read) {
+        next_read.reset();
+        ++reads;
+        mailbox.put(wire::kKeyQuestionFile, std::string{c.kind, 1, 0});
+      }
+    });
+    EXPECT_EQ(end.why, RunEnd::Why::answered);
+    EXPECT_EQ(end_file_with_the_answer, c.ended);
+    if (c.ended) {
+      EXPECT_EQ(reads, static_cast<int>(kReadsAtEndToEnd));
+      EXPECT_EQ(end.answer.exit_code, wire::kInputEndExitCode);
+      EXPECT_EQ(contents(err), "Ended GORVI.EXE: it kept asking for keys after the end of its input (exit code 255)\n");
+    } else {
+      EXPECT_EQ(reads, c.reads);
+      EXPECT_EQ(contents(err), "");
+    }
+  }
+}
+
 TEST_F(ProgramRunTest, AKeyboardReadWaitsForTheInputToCome) {
   std::optional<milliseconds> answered_at;
   run([&](milliseconds t) {
@@ -263,6 +329,7 @@ TEST_F(ProgramRunTest, ControlCKillsAnEmulatorThatDoesNotEndByItself) {
     clock.advance(-now());
     emulator.ended = false;
     emulator.killed_at.reset();
+    emulator.interrupted_at.clear();
     interrupts = 0;
     const RunEnd end = run([&](milliseconds t) {
       for (const milliseconds at : c.interrupts) interrupts += at == t;
@@ -273,6 +340,44 @@ TEST_F(ProgramRunTest, ControlCKillsAnEmulatorThatDoesNotEndByItself) {
     EXPECT_TRUE(end.interrupted);
     EXPECT_EQ(emulator.killed_at, c.killed_at);
     EXPECT_EQ(ended_at, c.ended_at);
+    // Each Ctrl-C reaches the emulator (in a process group of its own), once, as it comes.
+    EXPECT_EQ(emulator.interrupted_at, c.interrupts);
+  }
+}
+
+// A SIGTERM or SIGHUP goes on to the emulator as it comes (the signal handler sends it);
+// the run follows it with a kill when the emulator has not ended a few seconds later,
+// whatever the emulator is doing (starting, running the program, ending).
+TEST_F(ProgramRunTest, AnEmulatorThatOutlivesASignalPassedOnIsKilled) {
+  const struct {
+    const char* what;
+    std::optional<milliseconds> emulator_ends;  // by itself
+    std::optional<milliseconds> answer;
+    RunEnd::Why why;
+    std::optional<milliseconds> killed_at;
+    milliseconds ended_at;
+  } cases[] = {
+      {"it takes no notice", {}, {}, RunEnd::Why::emulator_ended, 10ms + kSignalGrace + 1ms,
+       10ms + kSignalGrace + 2ms},
+      {"it ends by itself in time", 2000ms, {}, RunEnd::Why::emulator_ended, {}, 2000ms},
+      {"the program ends first", {}, 40ms, RunEnd::Why::answered, {}, 40ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mailbox.files.clear();
+    clock.advance(-now());
+    emulator.ended = false;
+    emulator.killed_at.reset();
+    signalled_at = 10ms;
+    const RunEnd end = run([&](milliseconds t) {
+      if (c.emulator_ends == t) emulator.ended = true;
+      if (c.answer == t) mailbox.put(wire::kAnswerFile, started_answer(0));
+    });
+    EXPECT_EQ(end.why, c.why);
+    EXPECT_FALSE(end.interrupted);
+    EXPECT_EQ(emulator.killed_at, c.killed_at);
+    EXPECT_EQ(ended_at, c.ended_at);
+    EXPECT_TRUE(emulator.interrupted_at.empty());
   }
 }
 

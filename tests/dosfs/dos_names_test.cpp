@@ -39,10 +39,20 @@ TEST(DosNames, MatchesPatternsAsDosDoes) {
       {"*.AUX", "INPUT.BAU", false},
       {"*.AUX", "AUX", false},
       {"*.AUX", "X.AUXX", false},
-      // A name DOS could not hold is never reached by a wildcard.
+      // A name not of DOS's 8.3 shape is never reached by a wildcard...
       {"*.AUX", "notes.backup.aux", false},
       {"*.AUX", "toolongname.aux", false},
       {"*.AUX", "my file.aux", false},
+      {"*.AUX", "tab\t.aux", false},
+      {"*.AUX", "gr\xc3\xbcn.aux", false},
+      // ...but one of that shape with a character DOS keeps out of names, which a DOS
+      // program can make through the emulator, is matched as DOS's match would.
+      {"*.AUX", "A+B.AUX", true},
+      {"*.AUX", "Q?.AUX", true},
+      {"*.AUX", "[X];Y=Z.AUX", true},
+      {"Q?.AUX", "Q*.AUX", true},
+      {"*.AUX", "A+B.AUXX", false},
+      {"*.*", "A|B", true},
       {"*.*", "KELB", true},
       {"*.*", "GRANICA.AUX", true},
       {"*", "KELB", true},

@@ -58,12 +58,15 @@ TEST(FolderNames, KeepsUpWithNamesComingAndGoing) {
   }
 }
 
-TEST(FolderNames, MatchesWildcardsOnNamesDosCouldHoldInByteOrder) {
+TEST(FolderNames, MatchesWildcardsOnNamesOfDosShapeInByteOrder) {
   FolderNames names;
   for (const char* name : {"sada.aux", "LOSE.AUX", "ILLUS0.LST", "notes.backup.aux", "toolongname.aux",
                            "KELB", "X.AUXX", ".", ".."})
     names.add(name);
   EXPECT_EQ(names.matching("*.AUX"), (Names{"LOSE.AUX", "sada.aux"}));
+  names.add("A+B.AUX");
+  EXPECT_EQ(names.matching("*.AUX"), (Names{"A+B.AUX", "LOSE.AUX", "sada.aux"}));
+  names.remove("A+B.AUX");
   EXPECT_EQ(names.matching("*.*"), (Names{"ILLUS0.LST", "KELB", "LOSE.AUX", "sada.aux"}));
   EXPECT_EQ(names.matching("*"), Names{"KELB"});
   EXPECT_EQ(names.matching("L?SE?.AUX"), Names{"LOSE.AUX"});

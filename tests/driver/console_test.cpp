@@ -127,6 +127,43 @@ TEST(StandardInputKeyboard, TakesWholeLinesAndNothingOfTheLinesAfter) {
   ::close(saved_stdin);
 }
 
+// Keys typed at the terminal while a DOS program ran, which it did not read, are the
+// next reader's, as they were in DOS's keyboard buffer: the driver's lines come from them
+// first, a line at a time, then from the input, where the line they begin goes on;
+// nothing is read twice, and what follows stays for the next program.
+TEST(StandardInputKeyboard, KeysTypedAheadComeFirst) {
+  dosbox::Typeahead typeahead;
+  typeahead.give_back({{0x15, 'Y', dosbox::console_wire::kShift}, {0x1C, 0x0D}, {0x1E, 'a'}, {0x30, 'b'}});
+  const std::string typed = "c\nfor the next\n";
+  const int saved_stdin = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved_stdin, 0);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ASSERT_EQ(::write(pipe_ends[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  ::close(pipe_ends[1]);
+  ASSERT_EQ(::dup2(pipe_ends[0], STDIN_FILENO), STDIN_FILENO);
+  ::close(pipe_ends[0]);
+  {
+    StandardInputLineSource keyboard(nullptr, {}, &typeahead);
+    std::ostringstream screen;
+    Console console(screen, keyboard);
+    std::string line;
+    ASSERT_EQ(console.read_line(line, 80), LineSource::Status::Line);
+    EXPECT_EQ(line, "Y");
+    EXPECT_FALSE(typeahead.empty());  // a line at a time: "ab" still waits
+    ASSERT_EQ(console.read_line(line, 80), LineSource::Status::Line);
+    EXPECT_EQ(line, "abc");
+    EXPECT_TRUE(typeahead.empty());
+    EXPECT_EQ(screen.str(), "");  // the driver writes nothing for a keyboard read
+  }
+  std::string left(256, '\0');
+  const ssize_t n = ::read(STDIN_FILENO, left.data(), left.size());
+  left.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_EQ(left, "for the next\n");
+  ::dup2(saved_stdin, STDIN_FILENO);
+  ::close(saved_stdin);
+}
+
 TEST(Console, AFailedWriteIsARunTimeErrorOfTheConsole) {
   std::ostringstream screen;
   screen.setstate(std::ios::badbit);

@@ -30,6 +30,7 @@
 
 #include "tests/e2e/driver_fixture.h"
 #include "tests/support/dos_package.h"
+#include "tests/support/tmux.h"
 
 namespace e2e {
 namespace {
@@ -172,7 +173,10 @@ enum class Act {
 
 // True while process `pid` waits in a read of its standard input.
 bool reads_its_input(pid_t pid) {
-  return proc_file("/proc/" + std::to_string(pid) + "/syscall").starts_with(std::to_string(SYS_read) + " 0x0 ");
+  // The driver waits for its keyboard in ppoll, so that Ctrl-C can end the wait
+  // (driver/keyboard_wait.h), and then reads.
+  const std::string call = proc_file("/proc/" + std::to_string(pid) + "/syscall");
+  return call.starts_with(std::to_string(SYS_read) + " 0x0 ") || call.starts_with(std::to_string(SYS_ppoll) + " ");
 }
 
 // Standard error without the emulator's own messages, which follow the line saying so
@@ -343,6 +347,133 @@ TEST(HostileEmulator, EmulatorOfADriverKilledOutrightEndsAndItsFolderGoes) {
   expect_nothing_left_behind(package, path_folder);
 }
 
+// KORVANEL_DOSBOX as a script that starts the emulator without exec, as a user's
+// wrapper may: the emulator is then the script's child, not the driver's.
+fs::path wrapper_of(const Package& package, const fs::path& emulator) {
+  const fs::path script = package.scratch("dosbox-wrapper");
+  write_file(script, "#!/bin/sh\n'" + emulator.string() + "' \"$@\"\necho wrapper: $? >&2\n");
+  fs::permissions(script, fs::perms(0755));
+  return script;
+}
+
+// A SIGTERM at any moment of the emulator's start or first program ends the driver
+// within a few seconds, even when the emulator takes no notice of it (DOSBox caught at
+// its start may hang on a lock of its own): what a service manager or `timeout` sends
+// must end the driver. Also behind a wrapper script, whose emulator goes too. The runs
+// go side by side, each the driver's own.
+TEST(HostileEmulator, SigtermAtAnyMomentOfTheStartEndsTheDriverWithinAFewSeconds) {
+  struct Attempt {
+    std::chrono::milliseconds delay{};
+    bool wrapped = false;
+    std::unique_ptr<Package> package;
+    fs::path emulator;
+    TreeSnapshot path_folder;
+    RunResult result;
+    std::chrono::steady_clock::duration after_signal{};
+  };
+  std::vector<Attempt> attempts;
+  for (const bool wrapped : {false, true}) {
+    for (const int ms : {0, 2, 5, 10, 20, 40, 80, 160, 320}) {
+      auto package = std::make_unique<Package>(kTinyDosProgram);
+      // Written before any run starts: a script open for writing in one thread while
+      // another forks could not be started ("Text file busy").
+      const fs::path emulator = wrapped ? wrapper_of(*package, dosbox_standin_binary()) : dosbox_standin_binary();
+      Attempt& attempt = attempts.emplace_back();
+      attempt.delay = std::chrono::milliseconds(ms);
+      attempt.wrapped = wrapped;
+      attempt.package = std::move(package);
+      attempt.emulator = emulator;
+    }
+  }
+  std::vector<std::thread> runs;
+  for (Attempt& attempt : attempts) {
+    runs.emplace_back([&attempt] {
+      Package& package = *attempt.package;
+      RunOptions options = package.options("0\n");
+      options.env["KORVANEL_DOSBOX"] = attempt.emulator.string();
+      options.env["DOSBOX_STANDIN_MODE"] = "deaf-hang";
+      options.timeout = 30s;
+      attempt.path_folder = snapshot_tree(package.bin());
+      const auto started = std::chrono::steady_clock::now();
+      std::optional<std::chrono::steady_clock::time_point> sent;
+      options.while_running = [&](pid_t driver) {
+        if (std::chrono::steady_clock::now() - started < attempt.delay) return false;
+        sent = std::chrono::steady_clock::now();
+        ::kill(driver, SIGTERM);
+        return true;
+      };
+      attempt.result = run(options);
+      if (sent) attempt.after_signal = std::chrono::steady_clock::now() - *sent;
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  for (const Attempt& attempt : attempts) {
+    SCOPED_TRACE(std::to_string(attempt.delay.count()) + " ms" + (attempt.wrapped ? ", behind a wrapper" : ""));
+    EXPECT_FALSE(attempt.result.timed_out) << attempt.result;
+    EXPECT_EQ(attempt.result.signal, SIGTERM) << attempt.result;
+    EXPECT_LT(attempt.after_signal, 6s) << "the driver outlived the SIGTERM";
+    expect_nothing_left_behind(*attempt.package, attempt.path_folder);
+  }
+}
+
+// In a terminal the driver waits up to five seconds for the emulator to connect the
+// console link, which the stand-in never does: a SIGTERM meanwhile ends the driver at
+// once and takes the emulator, started behind a wrapper here, with it.
+TEST(HostileEmulator, SigtermWhileTheConsoleLinkWaitsEndsTheDriverAndTheEmulator) {
+  if (Tmux::binary().empty()) GTEST_SKIP() << "tmux is not installed";
+  Package package(kTinyDosProgram);
+  RunOptions options = package.options("");
+  options.env["KORVANEL_DOSBOX"] = wrapper_of(package, dosbox_standin_binary()).string();
+  options.env["DOSBOX_STANDIN_MODE"] = "deaf-hang";
+  const TreeSnapshot path_folder = snapshot_tree(package.bin());
+  std::string unset, set;  // env takes its -u options before the settings
+  for (const auto& [name, value] : options.env) (value ? set : unset) += value ? name + "=" + quoted(*value) + " " : "-u " + name + " ";
+  const fs::path pid_file = package.scratch("driver.pid");
+  Tmux terminal(package.scratch(""));
+  const std::string command = "cd " + quoted(package.work().string()) + " && env " + unset + set + "sh -c " +
+                              quoted("echo $$ > " + pid_file.string() + "; exec " + korvanel_binary().string()) +
+                              "; echo \"[exit $?]\"; sleep 60";
+  ASSERT_EQ(terminal.command({"new-session", "-d", "-s", "t", "-x", "80", "-y", "25", command}).exit_code, 0);
+  // The driver's first step runs TIVOR.EXE: the emulator starts at once.
+  for (int i = 0; i < 500 && !package.recorded("start"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(package.recorded("start")) << terminal.screen();
+  std::this_thread::sleep_for(300ms);  // well inside the wait for the link
+  const pid_t driver = std::stoi(read_file(pid_file));
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(driver, SIGTERM), 0);
+  const std::string screen = terminal.wait_for("[exit ");
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s) << "the driver waited for the link first";
+  EXPECT_NE(screen.find("[exit 143]"), std::string::npos) << screen;
+  expect_nothing_left_behind(package, path_folder);
+}
+
+// KORVANEL_DOSBOX_CONF is read as DOSBox reads it: whole, through a link. A mount of C:
+// two MiB into a linked file is found and named, and no emulator is started for it.
+TEST(HostileEmulator, AMountDeepInALinkedUserConfigurationIsRefused) {
+  Package package(kTinyDosProgram);
+  std::string text = "[autoexec]\n";
+  int lines = 1;
+  for (; text.size() < (2u << 20); ++lines) text += "rem nothing to see here, for two MiB\n";
+  text += "z:mount \"c\" /tmp\n";
+  write_file(package.scratch("real.conf"), text);
+  fs::create_symlink(package.scratch("real.conf"), package.scratch("user.conf"));
+  RunOptions options = package.options("0\n");
+  options.env["KORVANEL_DOSBOX"] = dosbox_standin_binary().string();
+  options.env["KORVANEL_DOSBOX_CONF"] = package.scratch("user.conf").string();
+  const TreeSnapshot path_folder = snapshot_tree(package.bin());
+  const RunResult result = run(options);
+  EXPECT_TRUE(result.exited()) << result;
+  EXPECT_EQ(result.exit_code, 0) << result;
+  std::string err;
+  for (const char* program : {"TIVOR.EXE", "MELDOR.EXE"})
+    err += "Cannot execute " + std::string(program) + " under DOSBox: KORVANEL_DOSBOX_CONF (" +
+           package.scratch("user.conf").string() + ") line " + std::to_string(lines + 1) +
+           " (z:mount \"c\" /tmp) mounts C:, which the bridge keeps for the working directory\n";
+  EXPECT_EQ(visible(result.err), visible(err));
+  EXPECT_FALSE(package.recorded("start")) << "an emulator was started";
+  expect_nothing_left_behind(package, path_folder);
+}
+
 // With few file descriptors a program may not run, but it is said so, one line each,
 // and nothing of the bridge is left behind. (Below 6 the driver's own files may find no
 // descriptor either, depending on what the test runner leaves open.)
@@ -468,6 +599,19 @@ TEST(DosBridgeHostile, ProgramsAndSettingsReachNothingButTheirOwn) {
          return err;
        },
        {}, "TIVOR.EXE, a DOS program, not run: KORVANEL_DOSBOX_CONF ("},
+      // A mount no reading of the lines can see (DOSBox's MOUNT.COM copied under another
+      // name) is undone before the bridge mounts its drives: the programs run on the
+      // working directory all the same, and the copy's folder is left as it was.
+      {"KORVANEL_DOSBOX_CONF mounts C: and Y: with a copy of MOUNT.COM", "",
+       [](Package& package, RunOptions& options) {
+         fs::create_directories(package.scratch("other"));
+         write_file(package.scratch("user.conf"), "[autoexec]\nmount e " + package.scratch("other").string() +
+                                                     "\ncopy z:\\mount.com e:\\m.com\ne:\\m c " +
+                                                     package.scratch("other").string() + "\ne:\\m y " +
+                                                     package.scratch("other").string() + "\n");
+         options.env["KORVANEL_DOSBOX_CONF"] = package.scratch("user.conf").string();
+       },
+       just(""), both, ""},
       // DOSBox's own messages follow each line; only the bridge's lines are compared.
       {"KORVANEL_DOSBOX_CONF ends the emulator at once", "", conf("[autoexec]\nexit\n"),
        just(emulator_failed("TIVOR.EXE", exited, "") + emulator_failed("MELDOR.EXE", exited, "")), {},
@@ -512,6 +656,92 @@ TEST(DosBridgeHostile, ProgramsAndSettingsReachNothingButTheirOwn) {
       EXPECT_NE(read_file(package.trace()).find(row.trace), std::string::npos) << read_file(package.trace());
     }
     expect_nothing_left_behind(package, path_folder);
+  }
+}
+
+// The same with DOSBox itself: SIGTERM at moments across its start (it reads its
+// configuration, connects nothing here, starts the server, runs the first program, which
+// waits for ever), every second time behind a wrapper script. Each run ends by the
+// signal within a few seconds, and leaves no emulator and no folder. One run at a time:
+// the emulator's start is what is timed.
+TEST(DosBridgeHostile, SigtermAtAnyMomentOfTheStartEndsTheDriverWithinAFewSeconds) {
+  if (const std::string missing = missing_for_dos_runs(kDosStandinCom != nullptr); !missing.empty()) GTEST_SKIP() << missing;
+  std::optional<fs::path> dosbox;
+  for (std::string_view path = std::getenv("PATH"); !dosbox && !path.empty();) {
+    const std::size_t colon = path.find(':');
+    const fs::path candidate = fs::path(std::string(path.substr(0, colon))) / "dosbox";
+    if (::access(candidate.c_str(), X_OK) == 0) dosbox = candidate;
+    path.remove_prefix(colon == std::string_view::npos ? path.size() : colon + 1);
+  }
+  ASSERT_TRUE(dosbox.has_value()) << "no dosbox along PATH";
+  for (int step = 0; step <= 16; ++step) {
+    const auto delay = std::chrono::milliseconds(step * 75);
+    const bool wrapped = step % 2 == 1;
+    SCOPED_TRACE(std::to_string(delay.count()) + " ms" + (wrapped ? ", behind a wrapper" : ""));
+    Package package(read_file(kDosStandinCom));
+    write_scenario(package.work(), "TIVOR.EXE * hang\n");
+    RunOptions options = package.options("0\n");
+    options.env["KORVANEL_DOSBOX"] = wrapped ? wrapper_of(package, *dosbox).string() : dosbox->string();
+    options.timeout = 30s;
+    const TreeSnapshot path_folder = snapshot_tree(package.bin());
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> sent;
+    options.while_running = [&](pid_t driver) {
+      if (std::chrono::steady_clock::now() - started < delay) return false;
+      sent = std::chrono::steady_clock::now();
+      ::kill(driver, SIGTERM);
+      return true;
+    };
+    const RunResult result = run(options);
+    ASSERT_TRUE(sent.has_value()) << result;
+    EXPECT_FALSE(result.timed_out) << result;
+    EXPECT_EQ(result.signal, SIGTERM) << result;
+    EXPECT_LT(std::chrono::steady_clock::now() - *sent, 6s) << "the driver outlived the SIGTERM";
+    expect_nothing_left_behind(package, path_folder);
+  }
+}
+
+// An emulator that ends by itself (here at an `exit` in the user's [autoexec], before
+// the bridge's own commands) is reported as what it is, with its messages, in a terminal
+// (where the console link, closed as DOSBox ends, is not taken for a link that broke) as
+// piped; kcmd then ends with 1, a program it could not run, never by a signal.
+TEST(DosBridgeHostile, AnEmulatorThatEndsByItselfIsReportedSoInATerminalAsPiped) {
+  if (const std::string missing = missing_for_dos_runs(kDosStandinCom != nullptr); !missing.empty()) GTEST_SKIP() << missing;
+  if (Tmux::binary().empty()) GTEST_SKIP() << "tmux is not installed";
+  const std::string report = "Cannot execute TIVOR.EXE: DOSBox ended with status 0 before the program did; its messages follow\n";
+  for (const bool in_terminal : {true, false}) {
+    SCOPED_TRACE(in_terminal ? "in a terminal" : "piped");
+    Package package(read_file(kDosStandinCom));
+    write_file(package.work() / "TIVOR.EXE", read_file(kDosStandinCom));
+    write_file(package.scratch("user.conf"), "[autoexec]\nexit\n");
+    RunOptions options = package.options("");
+    options.program = kcmd_binary();
+    options.args = {"/c", "TIVOR.EXE"};
+    options.env["KORVANEL_DOSBOX_CONF"] = package.scratch("user.conf").string();
+    std::string err;
+    std::string status;
+    if (in_terminal) {
+      std::string unset, set;  // env takes its -u options before the settings
+      for (const auto& [name, value] : options.env) (value ? set : unset) += value ? name + "=" + quoted(*value) + " " : "-u " + name + " ";
+      const std::string settings = unset + set;
+      Tmux terminal(package.scratch(""));
+      const fs::path err_file = package.scratch("err.txt");
+      const std::string command = "cd " + quoted(package.work().string()) + " && env " + settings +
+                                  quoted(kcmd_binary().string()) + " /c TIVOR.EXE 2>" + quoted(err_file.string()) +
+                                  "; echo \"[exit $?]\"; sleep 60";
+      ASSERT_EQ(terminal.command({"new-session", "-d", "-s", "t", "-x", "80", "-y", "25", command}).exit_code, 0);
+      const std::string screen = terminal.wait_for("[exit ");
+      status = screen.substr(screen.find("[exit "), screen.find(']', screen.find("[exit ")) - screen.find("[exit ") + 1);
+      err = read_file(err_file);
+    } else {
+      const RunResult result = run(options);
+      EXPECT_TRUE(result.exited()) << result;
+      status = "[exit " + std::to_string(result.exit_code) + "]";
+      err = result.err;
+    }
+    EXPECT_EQ(status, "[exit 1]");
+    EXPECT_TRUE(err.starts_with(report)) << visible(err);
+    EXPECT_NE(err.find("DOSBox version"), std::string::npos) << "its messages do not follow:\n" << visible(err);
   }
 }
 

@@ -30,11 +30,13 @@ const char* const kDosStandinCom = DOS_STANDIN_COM;
 const char* const kDosStandinExe = DOS_STANDIN_EXE;
 const char* const kDosKeysCom = DOS_KEYS_COM;    // testtools/dos_keys.asm
 const char* const kDosVideoCom = DOS_VIDEO_COM;  // testtools/console_video.asm
+const char* const kDosProgressCom = DOS_PROGRESS_COM;  // testtools/console_progress.asm
 #else
 const char* const kDosStandinCom = nullptr;
 const char* const kDosStandinExe = nullptr;
 const char* const kDosKeysCom = nullptr;
 const char* const kDosVideoCom = nullptr;
+const char* const kDosProgressCom = nullptr;
 #endif
 
 
@@ -451,6 +453,54 @@ TEST(DosPrograms, InATerminalTheProgramHasTheScreenAndTheKeys) {
   EXPECT_NE(answered, std::string::npos) << screen;
   EXPECT_LT(key, prompt) << "the route goes on below the program's last screen:\n" << screen;
   EXPECT_LT(prompt, answered) << screen;
+}
+
+// The driver's run in a terminal of its own (tmux), session "t"; the options' environment
+// given to it.
+void start_in_terminal(const Tmux& terminal, const RunOptions& options) {
+  std::string unset, set;
+  for (const auto& [name, value] : options.env) (value ? set : unset) += value ? name + "=" + quoted(*value) + " " : "-u " + name + " ";
+  const std::string command = "cd " + quoted(options.working_dir.string()) + " && env " + unset + set +
+                              quoted(korvanel_binary().string()) + "; echo \"[exit $?]\"; sleep 60";
+  ASSERT_EQ(terminal.command({"new-session", "-d", "-s", "t", "-x", "100", "-y", "30", command}).exit_code, 0);
+}
+
+// Typeahead goes to whichever reader comes next, as on DOS: "Y Enter" typed while a DOS
+// program works, which it never reads, answers the driver's continue prompt after it,
+// and the line typed after that the next program's read; nothing twice, nothing lost.
+TEST(DosPrograms, KeysTypedAheadDuringAProgramAnswerTheDriversPrompt) {
+  SKIP_WITHOUT_DOSBOX();
+  if (Tmux::binary().empty()) GTEST_SKIP() << "tmux is not installed";
+  Package dos(Programs::Host, Interpreter::BuiltIn);
+  dos.put("KELB.EXE", read_file(kDosProgressCom));  // two seconds of progress lines, no key read
+  dos.put("LANTERMO.EXE", read_file(kDosKeysCom));  // shows "A[", reads a line with AH=0Ah
+  Tmux terminal(dos.options("").working_dir.parent_path());
+  start_in_terminal(terminal, dos.options(""));
+  terminal.wait_for("Enter 1,2,3, or 0:");
+  terminal.command({"send-keys", "-t", "t", "1", "Enter"});
+  terminal.wait_for("progress 01");  // KELB.EXE works
+  terminal.command({"send-keys", "-t", "t", "Y", "Enter"});
+  // Typed ahead during KELB.EXE, the continue prompt's answer: the route goes on to
+  // LANTERMO.EXE with no key typed at the prompt.
+  terminal.wait_for("A[");
+  const std::string before = terminal.screen();
+  EXPECT_NE(before.find("(Y/N):"), std::string::npos) << before;
+  terminal.command({"send-keys", "-t", "t", "Bob", "Enter"});
+  const std::string screen = terminal.wait_for("[exit ");
+  EXPECT_NE(screen.find("Bob]"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("YBob"), std::string::npos) << "the Y went to the program too:\n" << screen;
+}
+
+// The user's text reaches a DOS program as code page 437 whether typed or piped:
+// "Müller" is the same six bytes through both (the typed path: tests/dosbox's key-code
+// printer).
+TEST(DosPrograms, PipedTextArrivesInCodePage437) {
+  SKIP_WITHOUT_DOSBOX();
+  Package dos(Programs::Host, Interpreter::BuiltIn);
+  dos.put("LANTERMO.EXE", read_file(kDosKeysCom));  // reads one line, shows it between brackets
+  const RunResult result = dos.run("1\nY\nM\xc3\xbcller\n");
+  ASSERT_TRUE(result.exited()) << result;
+  EXPECT_NE(result.out.find("A[M\x81ller]"), std::string::npos) << visible(result.out);
 }
 
 }  // namespace

@@ -573,6 +573,9 @@ TEST(FaultComspec, NotAProgramFallsBackToCommandComOrTheBuiltInInterpreter) {
 // its steps, each branch decided by the files that are there (and stay there). (Named
 // so that DOS would not run it either: a .COM or .EXE file would be a DOS program, which
 // is passed over for the built-in interpreter.)
+// Its standard-error line is not checked under qemu-user, where a program that cannot
+// be started shows as one that ended with status 127 (see
+// InterpreterChoice.AComspecThatCannotBeStartedIsSaidOnce).
 TEST(FaultComspec, ExecutableThatCannotBeStartedRunsEveryStepWithNothingDone) {
   std::string random_bytes(4096, '\0');
   std::mt19937 generator(1234);
@@ -618,8 +621,10 @@ TEST(FaultComspec, ExecutableThatCannotBeStartedRunsEveryStepWithNothingDone) {
       ASSERT_TRUE(result.exited()) << result;
       EXPECT_EQ(result.exit_code, 0) << result;
       EXPECT_EQ(visible(result.out), visible(prompt_output() + route.out));
+#ifndef KORVANEL_E2E_CROSS_BUILD
       EXPECT_EQ(result.err, "korvanel: the command interpreter " + comspec.string() +
                                 " cannot be started (Exec format error); no command is carried out\n");
+#endif
       EXPECT_TRUE(run.commands().empty());
       EXPECT_TRUE(read_standin_log(run.work()).empty());
       std::vector<std::string> expected;

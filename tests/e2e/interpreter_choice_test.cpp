@@ -85,6 +85,11 @@ TEST_F(InterpreterChoice, CommandComAlongPathWhenComspecIsUnsetOrNoProgram) {
 // every command is left undone, as when no interpreter can be started, and one line on
 // standard error says why.
 TEST_F(InterpreterChoice, AComspecThatCannotBeStartedIsSaidOnce) {
+#ifdef KORVANEL_E2E_CROSS_BUILD
+  // qemu-user carries posix_spawn's start in a shared address space as a plain fork, so
+  // an exec that fails is seen only as the child's status 127, never as a failed start.
+  GTEST_SKIP() << "under qemu-user a program that cannot be started shows as one that ended with status 127";
+#endif
   const fs::path empty = run.work().parent_path() / "empty-interpreter";
   write_file(empty, "");
   fs::permissions(empty, fs::perms(0755));

@@ -18,13 +18,12 @@ std::string upper(std::string text) {
   return text;
 }
 
-// A DOS file name: one to eight characters, optionally a dot and one to three more,
-// each a letter, a digit or one of the few marks DOS allows. Case does not count.
-bool is_dos_name(const std::string& name) {
-  const auto allowed = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'()-@^_`{}~").find(c) !=
-                                                              std::string_view::npos;
-  };
+// A name of DOS's 8.3 shape: one to eight characters, optionally a dot and one to three
+// more, each printable and no blank. The marks DOS keeps out of names count too
+// (a+b.aux): a DOS program can make such a name through the emulator, and DOS's
+// wildcard takes it as any other. Case does not count.
+bool has_dos_shape(const std::string& name) {
+  const auto allowed = [](char c) { return c > ' ' && c <= '~' && c != '.' && c != '/'; };
   const std::size_t dot = name.find('.');
   const std::string base = name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
@@ -34,12 +33,12 @@ bool is_dos_name(const std::string& name) {
 }
 
 // What a wipe ("DEL *.AUX") deletes: a regular file of the working directory itself
-// (a symlink counts as what it points to; the link goes, its target stays) whose DOS
-// name has the extension AUX.
+// (a symlink counts as what it points to; the link goes, its target stays) whose name,
+// of DOS's shape, has the extension AUX.
 bool wiped(const fs::path& work, const std::string& path) {
   std::error_code error;
   // Every entry but a folder (or a link to one) is a file to DEL: a dangling link too.
-  return path.find('/') == std::string::npos && is_dos_name(path) && upper(path).ends_with(".AUX") &&
+  return path.find('/') == std::string::npos && has_dos_shape(path) && upper(path).ends_with(".AUX") &&
          !fs::is_directory(work / path, error);
 }
 

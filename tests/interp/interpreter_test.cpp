@@ -109,8 +109,17 @@ TEST_F(Interpreter, EveryEntryButAFolderIsAFileThatDelRemoves) {
   EXPECT_TRUE(fs::is_directory("SUB"));
 }
 
-TEST_F(Interpreter, WipeReachesOnlyAuxFilesDosCouldName) {
-  for (const char* name : {"PACKAGE.AUX", "tracon.aux", "Sada.Aux", "REZUL0.AUX"}) write_file(name, "");
+// The wipe takes every *.AUX of DOS's 8.3 shape, the names a DOS program can make
+// through the emulator with characters DOS keeps out of names (A+B.AUX, Q?.AUX) too,
+// and alone: without them IF EXIST would not hold.
+TEST_F(Interpreter, WipeReachesOnlyAuxFilesOfDosShape) {
+  for (const char* name : {"A+B.AUX", "Q?.AUX"}) write_file(name, "");
+  EXPECT_EQ(run("IF EXIST *.AUX DEL *.AUX "), 0);
+  EXPECT_EQ(messages(), "");
+  EXPECT_FALSE(exists("A+B.AUX"));
+  EXPECT_FALSE(exists("Q?.AUX"));
+  for (const char* name : {"PACKAGE.AUX", "tracon.aux", "Sada.Aux", "REZUL0.AUX", "[1];X=Y.AUX", "Q*.AUX"})
+    write_file(name, "");
   const char* survivors[] = {"notes.backup.aux", "toolongname.aux", "my file.aux", "ILLUS0.LST",
                              "INPUT.BAU", "DOC/TRACER.BAY"};
   for (const char* name : survivors) write_file(name, "");

@@ -61,6 +61,12 @@ TEST_F(KcmdProgram, StartsProgramsAndPassesTheirEnding) {
   EXPECT_EQ(kcmd_with_path(bin, "  ZINFOL.EXE    "), 5);
   // A program ended by Ctrl-C ends the interpreter the same way.
   EXPECT_EQ(kcmd_with_path(bin, "  DOSKAL.EXE    "), 0x100 | SIGINT);
+  // Any other signal too, but SIGKILL: kcmd never ends itself by it, which would pass
+  // for kcmd killed outright; it ends with the status a shell gives such a program.
+  testing::write_file("bin/termo", "#!/bin/sh\nkill -TERM $$\n", std::filesystem::perms(0755));
+  testing::write_file("bin/lossa", "#!/bin/sh\nkill -KILL $$\n", std::filesystem::perms(0755));
+  EXPECT_EQ(kcmd_with_path(bin, "TERMO.EXE"), 0x200 | SIGTERM);
+  EXPECT_EQ(kcmd_with_path(bin, "LOSSA.EXE"), 128 + SIGKILL);
   EXPECT_EQ(kcmd_with_path(bin, "  MELDOR.EXE 05 "), 1);
   EXPECT_EQ(err.text(), "argv_dump: done\nBad command or file name - MELDOR.EXE\n");
 }

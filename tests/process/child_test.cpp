@@ -167,5 +167,65 @@ TEST(Child, MovesToItsNewOwner) {
   kept.kill();
 }
 
+// A grandchild ended (a zombie whose new parent has not collected it yet) or gone.
+bool has_stopped_running(pid_t pid) {
+  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!stat) return is_gone(pid);
+  char line[512] = {};
+  const std::size_t got = std::fread(line, 1, sizeof line - 1, stat);
+  std::fclose(stat);
+  const char* paren = std::strrchr(line, ')');
+  return got == 0 || !paren || paren[1] == '\0' || paren[2] == 'Z' || paren[2] == 'X';
+}
+
+bool stops_running_soon(pid_t pid) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!has_stopped_running(pid)) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A wrapper script that starts the real program without exec (as a KORVANEL_DOSBOX
+// script may): with a process group of its own, the program goes with the wrapper,
+// whether the wrapper is killed or ends by itself and leaves it running. Without one
+// (the wrapper's own default) the program would stay.
+TEST(Child, TakesItsOwnProcessGroupWithIt) {
+  for (const bool dies_with_parent : {false, true}) {    // fork and exec, posix_spawn
+    for (const bool killed : {true, false}) {
+      SCOPED_TRACE(std::string(dies_with_parent ? "forked" : "spawned") + (killed ? ", killed" : ", ended by itself"));
+      testing::ScratchFolder folder;
+      const fs::path pid_file = folder.path() / "pid";
+      ChildCommand command;
+      command.program = "/bin/sh";
+      command.argv = {"sh", "-c",
+                      "/bin/sleep 60 & echo $! > " + pid_file.string() + (killed ? "; wait" : "; exit 3")};
+      command.dies_with_parent = dies_with_parent;
+      command.own_process_group = true;
+      std::optional<Child> child = Child::start(command);
+      ASSERT_TRUE(child.has_value());
+      EXPECT_TRUE(child->leads_process_group());
+      EXPECT_EQ(::getpgid(child->pid()), child->pid());
+      pid_t program = 0;
+      for (int i = 0; i < 3000 && program == 0; ++i) {
+        if (std::FILE* in = std::fopen(pid_file.c_str(), "r")) {
+          if (std::fscanf(in, "%d", &program) != 1) program = 0;
+          std::fclose(in);
+        }
+        if (program == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_NE(program, 0);
+      EXPECT_FALSE(has_stopped_running(program));
+      if (killed) {
+        child->kill();
+      } else {
+        EXPECT_EQ(child->finish(), 3);
+      }
+      EXPECT_TRUE(stops_running_soon(program)) << "the wrapper's program outlived it";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace process
