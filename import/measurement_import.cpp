@@ -57,7 +57,7 @@ ImportOutcome run_import(ImportContext& context, ImportReport& report) {
 ImportOutcome run_measurement_import(ImportContext& context) {
   // The x87's full precision whatever thread computes (a Windows thread may begin
   // without it).
-  const ExtendedPrecisionScope full_precision;
+  [[maybe_unused]] const ExtendedPrecisionScope full_precision;  // nothing to do for MPFR
   ImportReport unused;
   return run_import(context, context.report ? *context.report : unused);
 }

@@ -266,7 +266,7 @@ stage_windows() {
     step 'GoogleTest build' cmake --build build-windows/googletest-build -j"$jobs" --target install || return
   fi
   step 'configure (cross)' cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
-       -DCMAKE_BUILD_TYPE=Release -DKORVANEL_BENCH=OFF \
+       -DCMAKE_BUILD_TYPE=Release -DKORVANEL_BENCH=OFF -DKORVANEL_WERROR=ON \
        -DGTest_DIR="$PWD/build-windows/googletest/lib/cmake/GTest" || return
   step 'build (cross)' cmake --build build-windows -j"$jobs" || return
   run_tests 'tests (wine)' build-windows tests.log --timeout 300 -L '^(unit|oracle|e2e)$'

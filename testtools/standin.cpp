@@ -128,10 +128,10 @@ void append_bytes(const std::string& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | kOwnFile, 0644);
   if (fd < 0) throw Failure{"cannot open " + path + ": " + std::strerror(errno)};
   // One write, so that each log line stays whole.
-  const auto written = ::write(fd, bytes.data(), bytes.size());
+  const long written = static_cast<long>(::write(fd, bytes.data(), bytes.size()));
   const int saved = errno;
   ::close(fd);
-  if (written != static_cast<decltype(written)>(bytes.size())) {
+  if (written != static_cast<long>(bytes.size())) {
     throw Failure{"cannot write " + path + ": " + std::strerror(saved)};
   }
 }
