@@ -20,6 +20,7 @@
 #include "driver/trace_signals.h"
 #include "driver/usage.h"
 #include "driver/working_directory.h"
+#include "process/host_conventions.h"
 #include "process/termination_signals.h"
 
 namespace {
@@ -99,6 +100,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  process::begin_program(argc, argv);
   std::ios::sync_with_stdio(true);
   process::ignore_broken_pipe();
   process::pass_on_termination_signals();

@@ -77,3 +77,33 @@ function(korvanel_label_tests tier)
     set_tests_properties(${tests} PROPERTIES LABELS ${tier})
   endif()
 endfunction()
+
+# korvanel_platform_tests(<sources-variable> [POSIX <file>...] [NOT_YET <file>...]
+#                         [WINDOWS <file>...]): test files built on some systems only.
+# POSIX: their subject is POSIX alone (fork and waitpid, signals and their
+# dispositions, FIFOs, symbolic links, st_mtim, termios): left out of a Windows build.
+# NOT_YET: their subject is portable, but the test itself still sets up its case with
+# POSIX calls: left out of a Windows build until that is done. WINDOWS: their subject is
+# Windows alone (the job object, its exit codes): built for Windows only. Configure
+# names what a Windows build leaves out.
+function(korvanel_platform_tests variable)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "POSIX;NOT_YET;WINDOWS")
+  if(WIN32)
+    set(left_out ${arg_POSIX} ${arg_NOT_YET})
+  else()
+    set(left_out ${arg_WINDOWS})
+  endif()
+  foreach(file ${left_out})
+    list(REMOVE_ITEM ${variable} ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(WIN32 AND arg_POSIX)
+    string(REPLACE ";" " " files "${arg_POSIX}")
+    message(STATUS "tests/${folder}: POSIX-only, not built for Windows: ${files}")
+  endif()
+  if(WIN32 AND arg_NOT_YET)
+    string(REPLACE ";" " " files "${arg_NOT_YET}")
+    message(STATUS "tests/${folder}: not yet built for Windows (their set-up is POSIX): ${files}")
+  endif()
+  set(${variable} ${${variable}} PARENT_SCOPE)
+endfunction()

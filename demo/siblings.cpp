@@ -102,6 +102,9 @@ void write_lines(const std::string& name, const Lines& lines) {
 void touch(const std::string& name) { write_lines(name, {}); }
 
 void copy_file(const std::string& from, const std::string& to) {
+  // Removed first: MinGW's copy_file refuses to overwrite ("File exists").
+  std::error_code ignored;
+  fs::remove(to, ignored);
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dosbox/console/picture_painter.h"
+#include "process/host_conventions.h"
 #include "process/search_path.h"
 
 namespace dosbox {
@@ -41,20 +42,27 @@ EmulatorSettings EmulatorSettings::from_environment() {
 }
 
 fs::path private_folder_base(const std::string& temporary_folder, const fs::path& working_directory) {
-  if (temporary_folder.empty() || temporary_folder[0] != '/') return "/tmp";
-  for (const char c : temporary_folder) {
+  // The host's own temporary folder: /tmp, or on Windows TEMP or TMP.
+  const fs::path fallback = process::default_temporary_folder();
+  const fs::path named(temporary_folder);
+  if (temporary_folder.empty() || !named.is_absolute()) return fallback;
+  // A drive's letter and colon and the host's own separator are plain in a mount
+  // command; on POSIX that is "/" alone.
+  const std::string drive = named.root_name().string();
+  const bool backslash_separates = fs::path::preferred_separator == '\\';
+  for (const char c : temporary_folder.substr(drive.size())) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       std::strchr("/._-+", c);
-    if (!plain) return "/tmp";
+                       std::strchr("/._-+", c) || (c == '\\' && backslash_separates);
+    if (!plain) return fallback;
   }
   // DOSBox copies a mount command's folder into buffers of its own: a long one makes it
   // abort ("buffer overflow detected").
-  if (temporary_folder.size() > 120) return "/tmp";
+  if (temporary_folder.size() > 120) return fallback;
   std::error_code error;
   const fs::path base = fs::weakly_canonical(temporary_folder, error);
-  if (error) return "/tmp";
-  const std::string inside = working_directory.string() + "/";
-  if ((base.string() + "/").starts_with(inside)) return "/tmp";
+  if (error) return fallback;
+  const std::string inside = working_directory.generic_string() + "/";
+  if ((base.generic_string() + "/").starts_with(inside)) return fallback;
   return base;
 }
 

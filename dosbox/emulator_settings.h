@@ -12,7 +12,7 @@
 //                          terminal says (TERM, KITTY_WINDOW_ID; picture_painter.h)
 //   KORVANEL_TRACE         the run trace's file: a program's last graphics screen shown
 //                          in the terminal is saved beside it, as FILE.picture-PROGRAM-TOKEN.png
-//   TMPDIR                 the folder the private folder is made in (else /tmp)
+//   TMPDIR                 the folder the private folder is made in (else /tmp; on Windows TEMP or TMP)
 //   DISPLAY, XAUTHORITY, HOME   for the window
 #pragma once
 
@@ -38,7 +38,8 @@ struct EmulatorSettings {
 };
 
 // The folder the private folder goes in: TMPDIR, unless the emulator could not take its
-// name in a mount command or it lies inside the working directory; else /tmp.
+// name in a mount command or it lies inside the working directory; else the host's
+// own (/tmp; on Windows TEMP or TMP: process/host_conventions.h).
 std::filesystem::path private_folder_base(const std::string& temporary_folder,
                                           const std::filesystem::path& working_directory);
 

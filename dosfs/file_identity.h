@@ -41,7 +41,9 @@ std::optional<EntryKind> target_kind(const std::filesystem::path& path);
 bool is_link(const std::filesystem::path& path);
 
 // The path with every link resolved and no "." or ".." left; nullopt when it leads nowhere.
-std::optional<std::string> real_path(const std::filesystem::path& path);
+// A path, not a string: on Windows a narrow string would have to be made into a path
+// again, which MinGW's run-time does for ASCII alone.
+std::optional<std::filesystem::path> real_path(const std::filesystem::path& path);
 
 // A folder's modification time, to the resolution the file system keeps.
 struct FileTime {

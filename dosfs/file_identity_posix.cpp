@@ -59,10 +59,10 @@ std::optional<EntryKind> target_kind(const std::filesystem::path& path) {
 
 bool is_link(const std::filesystem::path& path) { return entry_kind(path) == EntryKind::Link; }
 
-std::optional<std::string> real_path(const std::filesystem::path& path) {
+std::optional<std::filesystem::path> real_path(const std::filesystem::path& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
+  return std::filesystem::path(resolved.get());
 }
 
 std::optional<FolderStatus> folder_status(const std::filesystem::path& path) {

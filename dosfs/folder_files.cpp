@@ -11,9 +11,13 @@ namespace dosfs {
 namespace fs = std::filesystem;
 namespace {
 
-bool within(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-         (folder == "/" || path[folder.size()] == '/');
+// Compared as the host spells paths (native strings, its own separator), never made
+// into a narrow string and back.
+bool within(const fs::path& path, const fs::path& folder) {
+  const fs::path::string_type& inner = path.native();
+  const fs::path::string_type& outer = folder.native();
+  return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+         (folder == folder.root_path() || inner[outer.size()] == fs::path::preferred_separator);
 }
 
 }  // namespace
@@ -32,26 +36,26 @@ ReadOpen open_regular_for_reading(const fs::path& path) {
   return opened;
 }
 
-std::optional<std::string> write_landing(const fs::path& path) {
-  const std::optional<std::string> folder = real_path(".");
+std::optional<fs::path> write_landing(const fs::path& path) {
+  const std::optional<fs::path> folder = real_path(".");
   if (!folder) return std::nullopt;
-  const fs::path lexical = (path.is_absolute() ? path : fs::path(*folder) / path).lexically_normal();
+  const fs::path lexical = (path.is_absolute() ? path : *folder / path).lexically_normal();
 
   const std::optional<EntryKind> entry = entry_kind(lexical);
   const bool absent = !entry;
   if (absent && errno != ENOENT) return std::nullopt;
-  std::optional<std::string> landing;
+  std::optional<fs::path> landing;
   if (entry == EntryKind::Link) {
     landing = real_path(lexical);
-  } else if (const std::optional<std::string> parent = real_path(lexical.parent_path())) {
-    landing = (fs::path(*parent) / lexical.filename()).string();
+  } else if (const std::optional<fs::path> parent = real_path(lexical.parent_path())) {
+    landing = *parent / lexical.filename();
   }
   if (!landing) {
     errno = absent ? ENOENT : EACCES;
     return std::nullopt;
   }
   // A name within the folder that links lead out of it.
-  if (within(lexical.string(), *folder) && !within(*landing, *folder)) {
+  if (within(lexical, *folder) && !within(*landing, *folder)) {
     errno = EACCES;
     return std::nullopt;
   }
@@ -59,7 +63,7 @@ std::optional<std::string> write_landing(const fs::path& path) {
 }
 
 int open_regular_for_writing(const fs::path& path, bool append) {
-  const std::optional<std::string> landing = write_landing(path);
+  const std::optional<fs::path> landing = write_landing(path);
   if (!landing) return -1;
 
   const std::optional<EntryKind> target = entry_kind(*landing);

@@ -29,7 +29,7 @@ ReadOpen open_regular_for_reading(const std::filesystem::path& path);
 
 // Where writing or creating `path` would land once every link is followed; nullopt
 // (errno set) when nowhere, or when a name within the folder leads out of it.
-std::optional<std::string> write_landing(const std::filesystem::path& path);
+std::optional<std::filesystem::path> write_landing(const std::filesystem::path& path);
 
 // -1 when refused or when the operating system refused (errno is set).
 int open_regular_for_writing(const std::filesystem::path& path, bool append);

@@ -12,6 +12,7 @@
 #include "driver/settings_warnings.h"
 #include "interp/command_line.h"
 #include "interp/interpreter.h"
+#include "process/host_conventions.h"
 #include "process/process.h"
 #include "interp/program_search.h"
 
@@ -51,9 +52,11 @@ std::optional<std::string> program_not_started(std::string_view command_text, do
 }  // namespace
 
 std::optional<std::string> find_interpreter_program(std::vector<std::string>* dos_interpreters) {
-  if (const char* comspec = std::getenv("COMSPEC"); comspec && *comspec) {
+  // COMSPEC on POSIX; on Windows, where COMSPEC always names cmd.exe, KORVANEL_COMSPEC.
+  if (const char* comspec = std::getenv(process::interpreter_variable()); comspec && *comspec) {
     if (process::is_executable_file(comspec) && !passed_over(comspec, dos_interpreters)) return std::string(comspec);
   }
+  if (!process::looks_for_command_com()) return std::nullopt;
   // The working directory, then PATH: the folders a program is looked for in.
   std::error_code ignored;
   const std::filesystem::path here = std::filesystem::current_path(ignored);

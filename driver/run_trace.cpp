@@ -7,6 +7,7 @@
 #include "driver/driver.h"
 #include "driver/file_names.h"
 #include "interp/command_line.h"
+#include "process/host_conventions.h"
 
 namespace korvanel {
 namespace {
@@ -143,7 +144,7 @@ std::string describe_status(std::int32_t status, bool dos_program) {
 }
 
 std::string signal_exit_text(int sig) {
-  const char* name = sig == SIGINT ? "Ctrl-C" : sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : nullptr;
+  const char* name = sig == SIGINT ? "Ctrl-C" : sig == SIGTERM ? "SIGTERM" : sig == process::kHangUpSignal ? "SIGHUP" : nullptr;
   std::string text = "ended by signal " + std::to_string(sig);
   if (name) text += std::string(" (") + name + ")";
   return text;
@@ -200,14 +201,14 @@ void RunTrace::watch_tested_files(std::function<bool(std::string_view)> file_the
 void RunTrace::started(std::string_view version, std::string_view working_directory,
                        const std::string* first_argument) {
   std::string what = std::string(version) + " in " + std::string(working_directory);
-  if (first_argument) what += ", first argument " + quoted(*first_argument);
+  if (first_argument) what += ", first argument " + korvanel::quoted(*first_argument);
   line("start", what);
 }
 
 void RunTrace::command_ran(std::string_view command_text, std::string_view interpreter,
                            std::int32_t status, std::chrono::nanoseconds took) {
   const kcmd::CommandLine command = kcmd::split_command_line(command_text);
-  const std::string text = quoted(command_text) + " (" + std::to_string(command_text.size()) + ")";
+  const std::string text = korvanel::quoted(command_text) + " (" + std::to_string(command_text.size()) + ")";
   const bool dos_program = interpreter.find(", a DOS program") != std::string_view::npos;
   const std::string outcome = " by " + std::string(interpreter) + ": " + describe_status(status, dos_program) +
                               " after " + duration_text(took);
@@ -215,10 +216,10 @@ void RunTrace::command_ran(std::string_view command_text, std::string_view inter
   if (program) {
     program_just_run_ = command.command;
     last_command_ = command.command;
-    line("program", command.command + ", tail " + quoted(command.tail) + ", text " + text + outcome);
+    line("program", command.command + ", tail " + korvanel::quoted(command.tail) + ", text " + text + outcome);
   } else {
     program_just_run_.clear();
-    last_command_ = quoted(command_text);
+    last_command_ = korvanel::quoted(command_text);
     line("command", text + outcome);
   }
   if (!file_there_) return;
@@ -266,7 +267,7 @@ void RunTrace::record_written(std::string_view record) {
   // An empty record is an empty line on the screen: nothing to read in the trace.
   if (record.size() <= 1) return;
   last_screen_text_ = record.substr(1);
-  line("screen", quoted(last_screen_text_));
+  line("screen", korvanel::quoted(last_screen_text_));
 }
 
 void RunTrace::keyboard_bytes_read(std::string_view bytes) {
@@ -286,18 +287,18 @@ void RunTrace::keyboard_ended(LineSource::Status status) {
   if (keyboard_ended_) return;
   keyboard_ended_ = true;
   if (keyboard_line_length_ > 0) keyboard_line_done("");  // a last line without a line end
-  const std::string prompt = last_screen_text_.empty() ? "" : " at " + quoted(last_screen_text_);
+  const std::string prompt = last_screen_text_.empty() ? "" : " at " + korvanel::quoted(last_screen_text_);
   line("keyboard", (status == LineSource::Status::End ? "end of input" : "read failed") + prompt);
 }
 
 void RunTrace::keyboard_line_done(std::string_view note) {
-  std::string text = quoted(keyboard_line_);
+  std::string text = korvanel::quoted(keyboard_line_);
   if (!keyboard_carriage_return_ && keyboard_line_length_ > keyboard_line_.size())
     text += " (the first " + std::to_string(keyboard_line_.size()) + " of " +
             std::to_string(keyboard_line_length_) + " characters)";
   text += note;
-  const std::string prompt = last_screen_text_.empty() ? "" : " at " + quoted(last_screen_text_);
-  last_decision_ = "answer " + quoted(keyboard_line_) + prompt;
+  const std::string prompt = last_screen_text_.empty() ? "" : " at " + korvanel::quoted(last_screen_text_);
+  last_decision_ = "answer " + korvanel::quoted(keyboard_line_) + prompt;
   keyboard_line_.clear();
   keyboard_line_length_ = 0;
   keyboard_carriage_return_ = false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "dosbox/emulator_settings.h"
+#include "process/host_conventions.h"
 #include "process/process.h"
 
 namespace korvanel {
@@ -11,7 +12,7 @@ namespace korvanel {
 std::vector<std::string> settings_warnings(const SettingsSeen& seen) {
   std::vector<std::string> lines;
   if (seen.comspec && seen.comspec_file != ProgramFile::Executable) {
-    std::string line = "korvanel: COMSPEC names ";
+    std::string line = "korvanel: " + std::string(process::interpreter_variable()) + " names ";
     line += *seen.comspec;
     line += seen.comspec_file == ProgramFile::Missing ? ", which does not exist" : ", which is not an executable file";
     line += "; the commands go to command.com or the built-in interpreter instead\n";
@@ -26,7 +27,7 @@ std::vector<std::string> settings_warnings(const SettingsSeen& seen) {
 
 SettingsSeen settings_from_environment() {
   SettingsSeen seen;
-  if (const char* comspec = std::getenv("COMSPEC"); comspec && *comspec) {
+  if (const char* comspec = std::getenv(process::interpreter_variable()); comspec && *comspec) {
     seen.comspec = comspec;
     std::error_code error;
     seen.comspec_file = process::is_executable_file(comspec) ? ProgramFile::Executable

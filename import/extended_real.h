@@ -10,6 +10,8 @@
 #include "import/mpfr_real.h"
 namespace korvanel {
 using ExtendedReal = MpfrReal;
+// MPFR keeps its precision itself: nothing to set around a computation.
+struct ExtendedPrecisionScope {};
 }
 #else
 #include "import/x87_real.h"
@@ -18,5 +20,7 @@ using ExtendedReal = MpfrReal;
 #endif
 namespace korvanel {
 using ExtendedReal = X87Real;
+// Around every computation of the import: the x87 at its full precision.
+using ExtendedPrecisionScope = X87FullPrecision;
 }
 #endif

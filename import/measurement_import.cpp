@@ -2,6 +2,7 @@
 #include <string>
 
 #include "import/domain_description.h"
+#include "import/extended_real.h"
 #include "import/grid_geometry.h"
 #include "import/grid_reader.h"
 #include "import/import.h"
@@ -54,6 +55,9 @@ ImportOutcome run_import(ImportContext& context, ImportReport& report) {
 }  // namespace
 
 ImportOutcome run_measurement_import(ImportContext& context) {
+  // The x87's full precision whatever thread computes (a Windows thread may begin
+  // without it).
+  [[maybe_unused]] const ExtendedPrecisionScope full_precision;  // nothing to do for MPFR
   ImportReport unused;
   return run_import(context, context.report ? *context.report : unused);
 }

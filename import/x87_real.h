@@ -37,6 +37,30 @@ class X87Real {
   long double value_;
 };
 
+// The x87 set to its full 64-bit significand, rounding to nearest, while this lives,
+// and given back its control word after. The import computes under it: Linux starts
+// every thread so, but a thread that Windows starts (CreateThread) begins with a
+// 53-bit significand, which would round every operation as a double does.
+class X87FullPrecision {
+ public:
+  X87FullPrecision() : before_(control_word()) {
+    set_control_word(static_cast<std::uint16_t>((before_ & ~0x0F00u) | 0x0300u));
+  }
+  ~X87FullPrecision() { set_control_word(before_); }
+  X87FullPrecision(const X87FullPrecision&) = delete;
+  X87FullPrecision& operator=(const X87FullPrecision&) = delete;
+
+  static std::uint16_t control_word() {
+    std::uint16_t word;
+    __asm__ __volatile__("fnstcw %0" : "=m"(word));
+    return word;
+  }
+  static void set_control_word(std::uint16_t word) { __asm__ __volatile__("fldcw %0" : : "m"(word)); }
+
+ private:
+  std::uint16_t before_;
+};
+
 }  // namespace korvanel
 
 #endif

@@ -8,10 +8,12 @@
 namespace kcmd {
 
 std::string dos_directory_name(const std::filesystem::path& absolute_directory) {
-  std::string name = absolute_directory.lexically_normal().string();
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  // The folders below the root, whatever the host's root is ("/", or "Z:\\" on
+  // Windows): drive C: stands in its place.
+  std::string name = absolute_directory.lexically_normal().relative_path().generic_string();
+  while (!name.empty() && name.back() == '/') name.pop_back();
   std::replace(name.begin(), name.end(), '/', '\\');
-  return "C:" + name;
+  return "C:\\" + name;
 }
 
 std::string format_listing_line(const ListedFile& file) {

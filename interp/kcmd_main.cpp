@@ -11,6 +11,7 @@
 #include "interp/command_line.h"
 #include "interp/interpreter.h"
 #include "interp/messages.h"
+#include "process/host_conventions.h"
 #include "process/termination_signals.h"
 
 namespace {
@@ -62,6 +63,7 @@ bool is_informational(std::string_view argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  process::begin_program(argc, argv);
   // Asked for, the usage goes to standard output; after a wrong start, to standard error.
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fwrite(kcmd::messages::kUsage.data(), 1, kcmd::messages::kUsage.size(), stdout);
@@ -92,14 +94,15 @@ int main(int argc, char** argv) {
     // The program was ended by a signal: end the same way, so that whoever started
     // this interpreter sees a Ctrl-C as a Ctrl-C. A DOS program's break (exit type 1,
     // its low byte DOS's own code, no signal) is a Ctrl-C too.
+    // (On Windows, Ctrl-C's own exit code, STATUS_CONTROL_C_EXIT: process/.)
     const int signal_number = (status >> 8) == 1 ? SIGINT : status & 0xFF;
     // A SIGKILL dealt to itself would tell whoever waits for kcmd that kcmd was killed
     // outright (by the system, out of memory, say), not that its program was: the
-    // status a shell gives a program so ended stands in for it.
-    if (signal_number == SIGKILL) return 128 + SIGKILL;
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-    return 128 + signal_number;
+    // status a shell gives a program so ended stands in for it. (SIGKILL is 9 on every
+    // POSIX system; Windows has none of its own.)
+    constexpr int kKill = 9;
+    if (signal_number == kKill) return 128 + kKill;
+    process::end_by_signal(signal_number);
   }
   return status;
 }

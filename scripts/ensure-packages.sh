@@ -16,6 +16,8 @@
 #   aarch64   full's (its end-to-end tests run in the native build), the aarch64 cross
 #             compiler, qemu-user and the aarch64 MPFR and GoogleTest; only this group
 #             adds the arm64 architecture to dpkg
+#   windows   full's (its end-to-end cases and the routes it compares run in the native
+#             build too), MinGW-w64 with the posix thread model and wine
 #   all       every group: what scripts/test.sh with no stage named (CI) needs
 #   demo      scripts/demo.sh: cmake, g++ and make
 #   demo-dos  scripts/demo.sh dos: the same, dosbox and nasm
@@ -84,14 +86,16 @@ full=("${plain[@]}" "libgtest-dev:$native" googletest libbenchmark-dev gfortran 
       dosbox nasm "libmpfr-dev:$native" "libgmp-dev:$native"
       groff man-db time xvfb xdotool imagemagick chromium)
 cross=(g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 libgmp-dev:arm64 libgtest-dev:arm64)
+windows=(g++-mingw-w64-x86-64-posix wine)
 needed=() foreign=
 for group in "${groups[@]}"; do
   case $group in
     plain) needed+=("${plain[@]}") ;;
     full | sanitize) needed+=("${full[@]}") ;;
     aarch64) needed+=("${full[@]}" "${cross[@]}") foreign=1 ;;
-    all) needed+=("${full[@]}" "${cross[@]}") foreign=1 ;;
-    *) echo "usage: scripts/ensure-packages.sh [plain|full|sanitize|aarch64|all ...|demo|demo-dos]" >&2; exit 2 ;;
+    windows) needed+=("${full[@]}" "${windows[@]}") ;;
+    all) needed+=("${full[@]}" "${cross[@]}" "${windows[@]}") foreign=1 ;;
+    *) echo "usage: scripts/ensure-packages.sh [plain|full|sanitize|aarch64|windows|all ...|demo|demo-dos]" >&2; exit 2 ;;
   esac
 done
 # The aarch64 libraries come by multiarch.

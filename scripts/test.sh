@@ -6,7 +6,9 @@
 #   full      everything, in the same Release build (build/), and every test;
 #   sanitize  the tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   aarch64   the driver, kcmd and the unit tests cross-built for aarch64 and run under
-#             qemu-user, then the end-to-end tests against the aarch64 driver and kcmd.
+#             qemu-user, then the end-to-end tests against the aarch64 driver and kcmd;
+#   windows   korvanel.exe, kcmd.exe and the unit and oracle tests cross-built with
+#             MinGW-w64 and run under wine, then routes 1-3 against the Linux build's files.
 # Each stage prints a heading and a line per step. A step's whole output goes to a log
 # in the stage's build folder (build/full.log, build/tests.log, ...), named on the
 # console; what a failing step or test printed is shown, and why each skipped test
@@ -20,7 +22,7 @@ cd "$(dirname "$0")/.." || exit
 jobs=$(nproc)
 # New build folders are made with Ninja; one made before with another generator keeps it.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
-all_stages=(plain full sanitize aarch64)
+all_stages=(plain full sanitize aarch64 windows)
 
 # --- reporting -----------------------------------------------------------------------
 
@@ -186,7 +188,8 @@ run_tests() { # label folder log-name ctest-options...
 # tests of the cross build's driver and kcmd (e2e_target_tests), from the same cases.
 # Every stage builds with KORVANEL_WERROR: a compiler warning fails the build step.
 native_options=(-DCMAKE_BUILD_TYPE=Release -DKORVANEL_WERROR=ON -DKORVANEL_E2E_TARGET_BUILD="$PWD/build-aarch64"
-                -DKORVANEL_E2E_EMULATOR="$(command -v qemu-aarch64 || echo qemu-aarch64)")
+                -DKORVANEL_E2E_EMULATOR="$(command -v qemu-aarch64 || echo qemu-aarch64)"
+                -DKORVANEL_E2E_WINDOWS_BUILD="$PWD/build-windows")
 
 stage_plain() {
   step configure cmake -S . -B build "${native_options[@]}" \
@@ -238,12 +241,52 @@ stage_aarch64() {
     run_tests 'e2e tests (qemu)' build tests-aarch64.log --timeout 900 -R '^e2e-target\.'
 }
 
+# --- windows: cross-built with MinGW-w64 and run under wine --------------------------
+# GoogleTest for Windows is built once from Debian's sources (/usr/src/googletest) into
+# the stage's folder. The tests the Windows build has (tests/CMakeLists.txt and
+# korvanel_platform_tests say which it leaves out) run under wine, the toolchain file's
+# CMAKE_CROSSCOMPILING_EMULATOR: unit, oracle, and the end-to-end ones of the folders
+# (children, kcmd.exe). Then routes 1, 2 and 3 of the demo package by korvanel.exe under
+# wine against the native build's files, and the wipe among long names and their 8.3
+# aliases (scripts/windows-routes.sh).
+windows_toolchain=$PWD/cmake/x86_64-w64-mingw32.cmake
+windows_e2e_cases='^e2e-windows\.(DriverStartUp\..*|DriverEndings\..*|Route2\.WholeRunWritesTraconAndKeepsThePictureAsIllus0'
+windows_e2e_cases+='|Route2\.RouteNumbersFromFourUpRunRoute2|FaultConsole\..*|Signals\.AClosedOutputPipeIsReportedAsAFailedWrite'
+windows_e2e_cases+='|HelpAndVersion\.KcmdsHelpIsAsFullAsTheDrivers|HelpAndVersion\.AMistypedOptionIsAUsageErrorThatTouchesNothing'
+windows_e2e_cases+='|RunTrace\.TellsTheImportsOutcomeWithItsCounts|RunTrace\.IsNotHandedToThePrograms'
+windows_e2e_cases+='|RunTrace\.AFileThatCannotBeWrittenGivesOneWarningAndTheRunGoesOn|InterpreterChoice\.AWindowWithoutADisplayIsSaid'
+windows_e2e_cases+='|DriverTerminal\.AnswersAreTypedBehindThePromptsAfterTwoEmptyLines|RunPicture\.TheTracesStepsAsThePageDrawsThem)$'
+
+stage_windows() {
+  export WINEDEBUG=-all
+  if [ ! -f build-windows/googletest/lib/cmake/GTest/GTestConfig.cmake ]; then
+    step 'GoogleTest (cross)' cmake -S /usr/src/googletest -B build-windows/googletest-build \
+         -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DCMAKE_BUILD_TYPE=Release \
+         -DCMAKE_INSTALL_PREFIX="$PWD/build-windows/googletest" || return
+    step 'GoogleTest build' cmake --build build-windows/googletest-build -j"$jobs" --target install || return
+  fi
+  step 'configure (cross)' cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
+       -DCMAKE_BUILD_TYPE=Release -DKORVANEL_BENCH=OFF -DKORVANEL_WERROR=ON \
+       -DGTest_DIR="$PWD/build-windows/googletest/lib/cmake/GTest" || return
+  step 'build (cross)' cmake --build build-windows -j"$jobs" || return
+  run_tests 'tests (wine)' build-windows tests.log --timeout 300 -L '^(unit|oracle|e2e)$'
+  step 'configure (native)' cmake -S . -B build "${native_options[@]}" || return
+  step 'build (native)' cmake --build build -j"$jobs" --target korvanel demo_siblings e2e_windows_tests || return
+  step 'routes 1-3 vs Linux' scripts/windows-routes.sh build build-windows
+  # The end-to-end cases against korvanel.exe and kcmd.exe that hold under wine so far
+  # (windows_e2e_cases); the others still meet the harness's POSIX (an unprivileged
+  # user's wine prefix, signals, tmux, the stand-in run natively, the DOS bridge).
+  test_jobs=$((jobs + 1)) KORVANEL_E2E_WINDOWS_TESTS=1 \
+    run_tests 'e2e tests (wine)' build tests-windows.log --timeout 300 -R "$windows_e2e_cases"
+}
+
 describe() {
   case $1 in
     plain) echo 'the driver and kcmd alone, without GoogleTest or Google Benchmark' ;;
     full) echo 'everything (Release), every test' ;;
     sanitize) echo 'the tests with AddressSanitizer and UndefinedBehaviorSanitizer' ;;
     aarch64) echo 'cross-built for aarch64: unit tests and end-to-end tests under qemu-user' ;;
+    windows) echo 'cross-built for Windows (MinGW-w64): its tests, routes 1-3 and end-to-end cases under wine' ;;
   esac
 }
 
@@ -251,6 +294,7 @@ folder_of() {
   case $1 in
     plain | full) echo build ;; sanitize) echo build-sanitize ;;
     aarch64) echo build-aarch64 ;;
+    windows) echo build-windows ;;
   esac
 }
 

@@ -7,7 +7,11 @@
 // 1, and records nothing: a recorded text is always one the driver handed over whole.
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <string_view>
 
 #include "interp/interpreter.h"
+#include "process/host_conventions.h"
 #include "process/termination_signals.h"
 
 namespace {
@@ -26,12 +31,17 @@ constexpr const char* kUsage = "usage: krec /c COMMAND-TEXT\n";
 void record(const char* log_path, std::string_view text) {
   std::string line(text);
   line += '\n';
-  const int fd = ::open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+#ifdef _WIN32
+  constexpr int kOwnFile = O_BINARY | O_NOINHERIT;
+#else
+  constexpr int kOwnFile = O_CLOEXEC;
+#endif
+  const int fd = ::open(log_path, O_WRONLY | O_CREAT | O_APPEND | kOwnFile, 0644);
   // One write, so that a text is never split or interleaved with another.
-  const ssize_t written = fd < 0 ? -1 : ::write(fd, line.data(), line.size());
+  const long written = fd < 0 ? -1 : static_cast<long>(::write(fd, line.data(), line.size()));
   const int saved = errno;
   if (fd >= 0) ::close(fd);
-  if (written != static_cast<ssize_t>(line.size())) {
+  if (written != static_cast<long>(line.size())) {
     std::cerr << "krec: cannot record to " << log_path << ": " << std::strerror(saved) << '\n';
   }
 }
@@ -39,6 +49,7 @@ void record(const char* log_path, std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  process::begin_program(argc, argv);  // as kcmd: on Windows binary streams, UTF-8 arguments
   if (argc != 3 || (std::string_view(argv[1]) != "/c" && std::string_view(argv[1]) != "/C")) {
     std::cerr << kUsage;
     return 1;

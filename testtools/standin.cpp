@@ -47,10 +47,16 @@
 // status 99, so that a broken test setup shows up at once.
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +70,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "testtools/scenario.h"
@@ -85,7 +92,12 @@ struct Failure {
 
 std::string program_name(const char* argv0) {
   std::string_view path = argv0 ? argv0 : "";
+  // A folder part ends at a '/', on Windows at a '\\' too.
+#ifdef _WIN32
+  const auto slash = path.find_last_of("/\\");
+#else
   const auto slash = path.find_last_of('/');
+#endif
   if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
   return standin::upper(path);
 }
@@ -105,14 +117,21 @@ std::optional<std::vector<Action>> read_scenario() {
   }
 }
 
+// The files it writes, byte for byte, never inherited by what it might start.
+#ifdef _WIN32
+constexpr int kOwnFile = O_BINARY | O_NOINHERIT;
+#else
+constexpr int kOwnFile = O_CLOEXEC;
+#endif
+
 void append_bytes(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | kOwnFile, 0644);
   if (fd < 0) throw Failure{"cannot open " + path + ": " + std::strerror(errno)};
   // One write, so that each log line stays whole.
-  const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+  const long written = static_cast<long>(::write(fd, bytes.data(), bytes.size()));
   const int saved = errno;
   ::close(fd);
-  if (written != static_cast<ssize_t>(bytes.size())) {
+  if (written != static_cast<long>(bytes.size())) {
     throw Failure{"cannot write " + path + ": " + std::strerror(saved)};
   }
 }
@@ -154,17 +173,28 @@ long count_call(const std::string& program) {
 std::optional<int> signal_number(std::string_view name) {
   std::string key = standin::upper(name);
   if (key.rfind("SIG", 0) == 0) key.erase(0, 3);
+#ifdef _WIN32
+  // Windows has no such signals: the ends that stand for them are its own exit codes
+  // (die_by_signal), for Ctrl-C and a fault alone.
+  static const std::map<std::string, int> kSignals = {{"SEGV", SIGSEGV}, {"INT", SIGINT}};
+#else
   static const std::map<std::string, int> kSignals = {
       {"SEGV", SIGSEGV}, {"KILL", SIGKILL}, {"TERM", SIGTERM}, {"INT", SIGINT},
       {"QUIT", SIGQUIT}, {"ABRT", SIGABRT}, {"HUP", SIGHUP},   {"PIPE", SIGPIPE},
       {"USR1", SIGUSR1}, {"USR2", SIGUSR2},
   };
+#endif
   const auto it = kSignals.find(key);
   if (it == kSignals.end()) return std::nullopt;
   return it->second;
 }
 
 [[noreturn]] void die_by_signal(int sig) {
+#ifdef _WIN32
+  // Ctrl-C's own end (STATUS_CONTROL_C_EXIT) and an access violation's.
+  std::cout.flush();
+  ::ExitProcess(sig == SIGINT ? 0xC000013A : 0xC0000005);
+#else
   // No core file: it would land in the working directory among the package's files.
   const rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);
@@ -177,6 +207,7 @@ std::optional<int> signal_number(std::string_view name) {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(sig);
   std::_Exit(kSetupFailure);
+#endif
 }
 
 void sleep_seconds(std::string_view text) {
@@ -186,10 +217,7 @@ void sleep_seconds(std::string_view text) {
   if (end == copy.c_str() || *end != '\0' || !(seconds >= 0)) {
     throw Failure{"sleep needs a number of seconds, not \"" + copy + "\""};
   }
-  timespec wait{static_cast<time_t>(seconds),
-                static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
-  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-  }
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 // Carries out one action; returns an exit status when the action ends the call.
@@ -198,7 +226,7 @@ std::optional<int> perform(const Action& action) {
   const auto& f = action.fields;
   std::error_code error;
   if (verb == "touch") {
-    const int fd = ::open(f[0].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(f[0].c_str(), O_WRONLY | O_CREAT | kOwnFile, 0644);
     if (fd < 0) throw Failure{"cannot touch " + f[0] + ": " + std::strerror(errno)};
     ::close(fd);
   } else if (verb == "write") {
@@ -209,6 +237,8 @@ std::optional<int> perform(const Action& action) {
     fs::remove(f[0], error);
     if (error) throw Failure{"cannot remove " + f[0] + ": " + error.message()};
   } else if (verb == "copy") {
+    // Removed first: MinGW's copy_file refuses to overwrite ("File exists").
+    fs::remove(f[1], error);
     fs::copy_file(f[0], f[1], fs::copy_options::overwrite_existing, error);
     if (error) throw Failure{"cannot copy " + f[0] + " to " + f[1] + ": " + error.message()};
   } else if (verb == "rename") {
@@ -248,6 +278,11 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Its lines as a sibling of the Linux package writes them: LF alone.
+  ::_setmode(::_fileno(stdout), O_BINARY);
+  ::_setmode(::_fileno(stderr), O_BINARY);
+#endif
   try {
     const int status = run(argc, argv);
     std::cout.flush();

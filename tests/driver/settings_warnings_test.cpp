@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include "process/host_conventions.h"
+
 namespace korvanel {
 namespace {
 
 TEST(SettingsWarnings, OneLineForEachSettingPassedOver) {
+  // COMSPEC on POSIX, KORVANEL_COMSPEC on Windows.
+  const std::string variable = process::interpreter_variable();
   const std::string comspec_missing =
-      "korvanel: COMSPEC names /opt/dos/cmd, which does not exist; the commands go to command.com or the "
+      "korvanel: " + variable + " names /opt/dos/cmd, which does not exist; the commands go to command.com or the "
       "built-in interpreter instead\n";
   const std::string comspec_not_executable =
-      "korvanel: COMSPEC names /opt/dos/cmd, which is not an executable file; the commands go to command.com or "
+      "korvanel: " + variable + " names /opt/dos/cmd, which is not an executable file; the commands go to command.com or "
       "the built-in interpreter instead\n";
   const std::string no_display =
       "korvanel: KORVANEL_DOSBOX_WINDOW asks for a window, but DISPLAY is not set; the DOS programs run in the "

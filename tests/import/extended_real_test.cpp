@@ -28,9 +28,10 @@ namespace {
 using testing::CaseRandom;
 
 std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-float real(std::uint32_t pattern) { return std::bit_cast<float>(pattern); }
+// Used by the MPFR cases, which a build without MPFR (the Windows one) leaves out.
+[[maybe_unused]] float real(std::uint32_t pattern) { return std::bit_cast<float>(pattern); }
 
-std::string hex(float value) {
+[[maybe_unused]] std::string hex(float value) {
   char text[16];
   std::snprintf(text, sizeof text, "%08X", bits(value));
   return text;

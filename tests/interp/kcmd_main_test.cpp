@@ -18,10 +18,19 @@ class KcmdProgram : public ::testing::Test {
     arguments.insert(arguments.begin(), KCMD_TEST_KCMD);
     return process::spawn_and_wait(KCMD_TEST_KCMD, arguments, out.file(), err.file());
   }
-  // Through env(1), to give the interpreter a PATH of its own.
+  // Through env(1), to give the interpreter a PATH of its own; on Windows, which has no
+  // env(1), by this process's own PATH, which the child inherits.
   int kcmd_with_path(const std::string& path, const std::string& text) {
+#ifdef _WIN32
+    const std::string before = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::_putenv_s("PATH", path.c_str());
+    const int status = kcmd({"/c", text});
+    ::_putenv_s("PATH", before.c_str());
+    return status;
+#else
     return process::spawn_and_wait("/usr/bin/env", {"env", "PATH=" + path, KCMD_TEST_KCMD, "/c", text},
                           out.file(), err.file());
+#endif
   }
 
   testing::ScratchDirectory scratch;
@@ -41,6 +50,7 @@ TEST_F(KcmdProgram, CarriesOutTheCommandTextAfterSlashC) {
   EXPECT_EQ(err.text(), "File not found - LOSE.AUX\n");
 }
 
+#ifndef _WIN32
 TEST_F(KcmdProgram, StartsProgramsAndPassesTheirEnding) {
   std::filesystem::copy_file(KCMD_TEST_ARGV_DUMP, "tivor");
   testing::write_file("bin/zinfol", "#!/bin/sh\nexit 5\n", std::filesystem::perms(0755));
@@ -60,6 +70,31 @@ TEST_F(KcmdProgram, StartsProgramsAndPassesTheirEnding) {
   EXPECT_EQ(kcmd_with_path(bin, "  MELDOR.EXE 05 "), 1);
   EXPECT_EQ(err.text(), "argv_dump: done\nBad command or file name - MELDOR.EXE\n");
 }
+#else
+// The same on Windows: the programs are Windows programs (copies of argv_dump.exe, told
+// their exit code), found along PATH by their DOS names; one ended by Ctrl-C
+// (STATUS_CONTROL_C_EXIT) ends kcmd by Ctrl-C too.
+TEST_F(KcmdProgram, StartsProgramsAndPassesTheirEnding) {
+  std::filesystem::create_directories("bin");
+  std::filesystem::copy_file(KCMD_TEST_ARGV_DUMP, "TIVOR.EXE");
+  for (const char* name : {"bin/ZINFOL.EXE", "bin/DOSKAL.EXE"})
+    std::filesystem::copy_file(KCMD_TEST_ARGV_DUMP, name);
+  const std::string bin = (scratch.path() / "bin").string();
+  const auto with_exit_code = [&](const char* code, const std::string& text) {
+    ::_putenv_s("ARGV_DUMP_EXIT", code);
+    const int status = kcmd_with_path(bin, text);
+    ::_putenv_s("ARGV_DUMP_EXIT", "");
+    return status;
+  };
+  EXPECT_EQ(with_exit_code("0", "   TIVOR.EXE 10 "), 0);
+  // A Windows program's own standard output is in text mode: CR LF.
+  EXPECT_EQ(visible(out.text()), visible("[.\\TIVOR.EXE]\r\n[10]\r\n"));
+  EXPECT_EQ(with_exit_code("5", "  ZINFOL.EXE    "), 5);
+  EXPECT_EQ(with_exit_code("0xC000013A", "  DOSKAL.EXE    "), 0x100 | SIGINT);
+  EXPECT_EQ(with_exit_code("0", "  MELDOR.EXE 05 "), 1);
+  EXPECT_NE(err.text().find("Bad command or file name - MELDOR.EXE\n"), std::string::npos);
+}
+#endif
 
 TEST_F(KcmdProgram, ExplainsHowToStartItWithoutSlashCAndText) {
   const std::string usage =

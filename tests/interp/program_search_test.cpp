@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "process/host_conventions.h"
 #include "tests/support/scratch_directory.h"
 
 namespace kcmd {
@@ -24,13 +25,18 @@ TEST(ProgramSearch, LooksForDosNamesFirstThenTheBareHostName) {
 TEST(ProgramSearch, SearchesWorkingDirectoryThenPathInOrder) {
   using Dirs = std::vector<fs::path>;
   EXPECT_EQ(program_directories(""), Dirs{"."});
-  EXPECT_EQ(program_directories("/opt/a:/opt/b"), (Dirs{".", "/opt/a", "/opt/b"}));
-  EXPECT_EQ(program_directories("/opt/a::/opt/b:"),
+  const std::string s(1, process::path_list_separator());
+  EXPECT_EQ(program_directories("/opt/a" + s + "/opt/b"), (Dirs{".", "/opt/a", "/opt/b"}));
+  EXPECT_EQ(program_directories("/opt/a" + s + s + "/opt/b" + s),
             (Dirs{".", "/opt/a", ".", "/opt/b", "."}));
 }
 
+// Execute permission decides which file runs: POSIX's rule. On Windows a name's ending does.
 class ProgramSearchInDirectory : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (process::path_list_separator() != ':') GTEST_SKIP() << "POSIX: execute permission decides";
+  }
   testing::ScratchDirectory scratch;
   dosfs::DirectoryState directories;
   static constexpr fs::perms kExecutable = fs::perms(0755);

@@ -224,7 +224,12 @@ fs::path install_standins(const fs::path& dir, const std::vector<std::string>& n
   fs::create_directories(bin);
   for (const std::string& name : names) {
     fs::remove(bin / name);
+#ifdef KORVANEL_E2E_WINDOWS_STANDIN
+    // For a Windows driver: the Windows stand-in, copied (wine follows no link to it).
+    fs::copy_file(KORVANEL_E2E_WINDOWS_STANDIN, bin / name);
+#else
     fs::create_symlink(standin_binary(), bin / name);
+#endif
   }
   return bin;
 }

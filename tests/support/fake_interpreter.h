@@ -104,8 +104,11 @@ class FakeInterpreter : public CommandInterpreter {
         // its break (exit type 1 in the high byte), which no host program can give.
         return static_cast<std::int32_t>(*standin::parse_number(f[0]));
       } else if (action.verb == "signal") {
-        // The exit word of a program ended by the signal: SIGINT as by Ctrl-C.
-        const int sig = f[0] == "INT" ? SIGINT : f[0] == "TERM" ? SIGTERM : f[0] == "KILL" ? SIGKILL : 0;
+        // The exit word of a program ended by the signal: SIGINT as by Ctrl-C. The
+        // numbers are POSIX's (SIGKILL is 9 on every POSIX system), where the scenarios
+        // come from; Windows has no SIGKILL of its own.
+        constexpr int kKill = 9;
+        const int sig = f[0] == "INT" ? SIGINT : f[0] == "TERM" ? SIGTERM : f[0] == "KILL" ? kKill : 0;
         if (sig == 0) throw std::logic_error("the in-memory interpreter knows no signal " + f[0]);
         return (sig == SIGINT ? 0x100 : 0x200) | sig;
       } else if (action.verb != "sleep") {

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,19 +16,32 @@
 
 namespace korvanel::testing {
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
+// A fresh directory under $TMPDIR (or the system's temporary folder: /tmp, or TEMP on
+// Windows), removed with everything in it at the end.
 // Set KORVANEL_E2E_KEEP to keep it for a look after a failure.
 class ScratchFolder {
  public:
   ScratchFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/korvanel-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern + " failed");
-    path_ = pattern;
+    std::error_code error;
+    const std::filesystem::path base =
+        tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path(error);
+    // A name of its own, made only when it is not taken (create_directory says so).
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = "korvanel-test-";
+      for (int i = 0; i < 6; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+      if (std::filesystem::create_directory(base / name, error)) {
+        path_ = base / name;
+        return;
+      }
+    }
+    throw std::runtime_error("cannot make a scratch folder in " + base.string());
   }
   ~ScratchFolder() {
     if (std::getenv("KORVANEL_E2E_KEEP")) {
-      std::fprintf(stderr, "kept scratch directory %s\n", path_.c_str());
+      std::fprintf(stderr, "kept scratch directory %s\n", path_.string().c_str());
       return;
     }
     std::error_code ignored;
