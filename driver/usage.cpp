@@ -32,6 +32,8 @@ constexpr std::string_view kUsage =
     "  COMSPEC                the command interpreter, started as COMSPEC /c TEXT for\n"
     "                         every command; without it, command.com in the folder or\n"
     "                         along PATH, else the built-in interpreter (as kcmd)\n"
+    "  KORVANEL_COMSPEC       on Windows, where COMSPEC names cmd.exe and is not used:\n"
+    "                         another interpreter, started the same way\n"
     "  PATH                   where sibling programs and command.com are looked for,\n"
     "                         after the folder\n"
     "  KORVANEL_DOSBOX        the emulator for sibling programs that are DOS\n"
