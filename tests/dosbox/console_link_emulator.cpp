@@ -61,8 +61,8 @@ class Pane {
       : socket_(folder / "tmux.sock") {
     const fs::path go = folder / "go";
     const std::string wait = bytes.empty() ? "" : "while [ ! -e " + go.string() + " ]; do sleep 0.05; done; ";
-    tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-         shell_quoted(wait + command + "; echo \"[exit $?]\"; sleep 60"));
+    start("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+          shell_quoted(wait + command + "; echo \"[exit $?]\"; sleep 60"));
     if (bytes.empty()) return;
     tmux("pipe-pane -t t -O " + shell_quoted("cat >> " + shell_quoted(bytes.string())));
     std::ofstream{go};
@@ -99,9 +99,22 @@ class Pane {
   }
 
  private:
+  std::string command_for(const std::string& arguments) const {
+    return "tmux -S " + shell_quoted(socket_.string()) + " -f /dev/null " + arguments;
+  }
   void tmux(const std::string& arguments) const {
-    const std::string command = "tmux -S " + shell_quoted(socket_.string()) + " -f /dev/null " + arguments;
+    const std::string command = command_for(arguments);
     if (std::system(command.c_str()) != 0 && arguments != "kill-server") ADD_FAILURE() << command;
+  }
+  // On a loaded machine a new tmux server now and then ends before its first client
+  // hears from it ("server exited unexpectedly"): the start is tried again.
+  void start(const std::string& arguments) const {
+    for (int attempt = 1; attempt < 3; ++attempt) {
+      if (std::system(command_for(arguments).c_str()) == 0) return;
+      std::system((command_for("kill-server") + " 2>/dev/null").c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    tmux(arguments);
   }
   fs::path socket_;
 };
