@@ -195,14 +195,9 @@ kick:
 
 ; ---------------------------------------------------------------- the screen
 
-; Sends what changed on the screen since the last frame. Interrupts off; uses all
-; registers but SS:SP and BP.
-frame_update:
-        mov ax, [cs:tx_tail]
-        mov [cs:frame_start], ax
-        call ring_room
-        cmp ax, 64
-        jb .done
+; The screen as the BIOS data area describes it: AL = the mode, AH = the columns, CL =
+; the rows (25 where the BIOS gives none a program could use); ES = 40h.
+bios_screen_shape:
         mov ax, 40h
         mov es, ax
         mov al, [es:49h]
@@ -212,10 +207,21 @@ frame_update:
         cmp cl, 2
         jb .rows25
         cmp cl, max_rows
-        jbe .rows_known
+        jbe .done
 .rows25:
         mov cl, 25
-.rows_known:
+.done:
+        ret
+
+; Sends what changed on the screen since the last frame. Interrupts off; uses all
+; registers but SS:SP and BP.
+frame_update:
+        mov ax, [cs:tx_tail]
+        mov [cs:frame_start], ax
+        call ring_room
+        cmp ax, 64
+        jb .done
+        call bios_screen_shape
         cmp al, [cs:cur_mode]
         jne .mode_changed
         cmp ah, [cs:cur_columns]
@@ -2361,19 +2367,8 @@ program_begins:
         int 10h
 .cleared:
         cli
-        mov ax, 40h
-        mov es, ax
-        mov al, [es:49h]
-        mov ah, [es:4Ah]
-        mov bl, [es:84h]
-        inc bl
-        cmp bl, 2
-        jb .rows25
-        cmp bl, max_rows
-        jbe .rows_known
-.rows25:
-        mov bl, 25
-.rows_known:
+        call bios_screen_shape
+        mov bl, cl
         mov [cs:cur_mode], al
         mov [cs:cur_columns], ah
         mov [cs:cur_rows], bl
