@@ -141,19 +141,6 @@ EndsWithThisProcess::~EndsWithThisProcess() {
   release_termination_signals(before);
 }
 
-EndsWithThisProcess::EndsWithThisProcess(EndsWithThisProcess&& other) noexcept : entry_(other.entry_) {
-  other.entry_ = -1;
-}
-
-EndsWithThisProcess& EndsWithThisProcess::operator=(EndsWithThisProcess&& other) noexcept {
-  if (this != &other) {
-    EndsWithThisProcess dropped(std::move(*this));
-    entry_ = other.entry_;
-    other.entry_ = -1;
-  }
-  return *this;
-}
-
 struct TerminationSignalsHeld::Saved {
   sigset_t before;
 };

@@ -120,19 +120,6 @@ EndsWithThisProcess::~EndsWithThisProcess() {
   termination_list.remove(entry_);
 }
 
-EndsWithThisProcess::EndsWithThisProcess(EndsWithThisProcess&& other) noexcept : entry_(other.entry_) {
-  other.entry_ = -1;
-}
-
-EndsWithThisProcess& EndsWithThisProcess::operator=(EndsWithThisProcess&& other) noexcept {
-  if (this != &other) {
-    EndsWithThisProcess dropped(std::move(*this));
-    entry_ = other.entry_;
-    other.entry_ = -1;
-  }
-  return *this;
-}
-
 // Nothing is passed on: the console's events reach the child themselves, and the end
 // by one is carried out on the handler's thread. A child that ended because of it is
 // followed by nothing: this thread waits for the end.
