@@ -276,8 +276,10 @@ stage_windows() {
   # The end-to-end cases against korvanel.exe and kcmd.exe that hold under wine so far
   # (windows_e2e_cases); the others still meet the harness's POSIX (an unprivileged
   # user's wine prefix, signals, tmux, the stand-in run natively, the DOS bridge).
+  # Wine's CreateProcessW now and then fails a start with an error it gives no name
+  # (seen once in a few runs, on 2 processors); a case is tried a second time.
   test_jobs=$((jobs + 1)) KORVANEL_E2E_WINDOWS_TESTS=1 \
-    run_tests 'e2e tests (wine)' build tests-windows.log --timeout 300 -R "$windows_e2e_cases"
+    run_tests 'e2e tests (wine)' build tests-windows.log --timeout 300 --repeat until-pass:2 -R "$windows_e2e_cases"
 }
 
 describe() {
